@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovarek {
+
+inline constexpr std::uint16_t WEBSOCKET_PORT = 38475;
+inline constexpr std::uint16_t DISCOVERY_PORT = 38476;
+
+// One value behind its own mutex. std::mutex is released by the guard even when
+// the holder throws, so a failed holder never leaves the value locked.
+template <typename T>
+class Guarded {
+public:
+    explicit Guarded(T value) : value_(std::move(value)) {}
+
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+
+    void set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_;
+};
+
+// The facts the window and the network side share. Copies duplicate
+// device_name and share server_ready and local_ips.
+struct SharedState {
+    SharedState(std::string name, std::vector<std::string> ips)
+        : device_name(std::move(name)),
+          server_ready(std::make_shared<Guarded<bool>>(false)),
+          local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))) {}
+
+    std::string device_name;
+    std::shared_ptr<Guarded<bool>> server_ready;
+    std::shared_ptr<Guarded<std::vector<std::string>>> local_ips;
+};
+
+}  // namespace tovarek

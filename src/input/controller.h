@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/protocol.h"
+
+namespace tovarek {
+
+struct InputChannel;
+
+// The sending end of one connection's input queue. Constructing it starts the
+// connection's worker thread; destroying it closes the queue, and the worker then
+// performs what is still queued and ends.
+class InputController {
+public:
+    // Throws std::system_error when the worker thread cannot be started.
+    InputController();
+    ~InputController();
+    InputController(InputController&&) noexcept;
+    InputController& operator=(InputController&&) noexcept;
+    InputController(const InputController&) = delete;
+    InputController& operator=(const InputController&) = delete;
+
+    // Queues without waiting. Fails only when the worker has already ended;
+    // returns the failure's description then.
+    std::optional<std::string> send(ClientMessage message);
+
+private:
+    std::shared_ptr<InputChannel> sender_;
+};
+
+}  // namespace tovarek

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/protocol.h"
+#include "platform/platform.h"
+
+namespace tovarek {
+
+struct Vec2 {
+    double x = 0;
+    double y = 0;
+};
+
+// The state of one connection's input worker. Owned by its thread alone.
+struct InputWorker {
+    platform::InputHandle input;
+    Vec2 pointer_remainder;
+    Vec2 pointer_velocity;
+    Vec2 scroll_remainder;
+    double zoom_remainder = 0;
+
+    // Performs one message. Never fails toward the caller: failures are dropped.
+    void handle(const ClientMessage& message);
+
+    // Performs a key list as one shortcut; the outcome is dropped.
+    void shortcut(const std::vector<std::string>& keys);
+};
+
+}  // namespace tovarek

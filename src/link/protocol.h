@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tovarek {
+
+enum class MouseButton { left, right, middle };
+enum class MouseAction { down, up, click };
+enum class SystemAction {
+    mission_control,
+    spotlight,
+    screenshot,
+    dictation,
+    do_not_disturb,
+    app_switch_next,
+    app_switch_previous,
+    volume_up,
+    volume_down,
+    volume_mute,
+    brightness_up,
+    brightness_down,
+    media_play_pause,
+    media_next,
+    media_previous,
+};
+
+// One decoded phone message. Owns its strings: the frame can be released once decoded.
+struct ClientMessage {
+    struct Hello {
+        std::string device_name;
+    };
+    struct PointerMove {
+        double dx = 0;
+        double dy = 0;
+    };
+    struct Scroll {
+        double dx = 0;
+        double dy = 0;
+    };
+    struct Zoom {
+        double delta = 0;
+    };
+    struct MouseButton {
+        tovarek::MouseButton button = tovarek::MouseButton::left;
+        MouseAction action = MouseAction::click;
+    };
+    struct KeyTap {
+        std::string key;
+    };
+    struct Shortcut {
+        std::vector<std::string> keys;
+    };
+    struct TextInput {
+        std::string text;
+    };
+    struct DeleteBackward {
+        std::uint64_t count = 0;
+    };
+    struct SystemAction {
+        tovarek::SystemAction action = tovarek::SystemAction::mission_control;
+    };
+
+    using Kind = std::variant<Hello, PointerMove, Scroll, Zoom, MouseButton, KeyTap, Shortcut,
+                              TextInput, DeleteBackward, SystemAction>;
+    Kind kind;
+};
+
+// Why a frame did not decode: the first fault met, "... at line L column C".
+struct DecodeFailure {
+    std::string description;
+};
+
+using DecodeResult = std::variant<ClientMessage, DecodeFailure>;
+
+// Decodes the UTF-8 payload of one text frame. Stateless; safe on any thread.
+DecodeResult parse_client_message(std::string_view text);
+
+// {"serverName":"<name>","type":"connected"}
+std::string connected_reply(std::string_view server_name);
+
+// {"message":"<message>","type":"error"}
+std::string error_reply(std::string_view message);
+
+}  // namespace tovarek

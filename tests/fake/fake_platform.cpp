@@ -1,0 +1,79 @@
+// Tests: a recording stand-in for the platform seam.
+#include "fake/fake_platform.h"
+
+#include <mutex>
+
+namespace tovarek::platform {
+
+struct InputSynth {
+    int id = 0;
+};
+
+namespace {
+
+std::mutex recording_mutex;
+std::vector<fake::Event> recording;
+int next_id = 1;
+bool fail_creation = false;
+bool trusted = true;
+
+void record(const InputSynth& synth, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
+            Button button = Button::left) {
+    std::lock_guard lock(recording_mutex);
+    recording.push_back({synth.id, kind, a, b, button});
+}
+
+}  // namespace
+
+void InputSynthDeleter::operator()(InputSynth* synth) const {
+    if (synth != nullptr) record(*synth, fake::Event::Kind::released_handle);
+    delete synth;
+}
+
+InputHandle create_input() {
+    std::lock_guard lock(recording_mutex);
+    if (fail_creation) return nullptr;
+    return InputHandle(new InputSynth{next_id++});
+}
+
+void move_pointer_by(InputSynth& s, std::int32_t dx, std::int32_t dy) { record(s, fake::Event::Kind::move, dx, dy); }
+void scroll_lines_vertical(InputSynth& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_vertical, n); }
+void scroll_lines_horizontal(InputSynth& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_horizontal, n); }
+void press_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::press, 0, 0, b); }
+void release_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::release, 0, 0, b); }
+void click_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
+void release_held_buttons(InputSynth& s) { record(s, fake::Event::Kind::release_held); }
+
+bool accessibility_trusted() {
+    std::lock_guard lock(recording_mutex);
+    return trusted;
+}
+void open_accessibility_settings() {}
+void prepare_environment() {}
+
+namespace fake {
+
+std::vector<Event> events() {
+    std::lock_guard lock(recording_mutex);
+    return recording;
+}
+
+void reset() {
+    std::lock_guard lock(recording_mutex);
+    recording.clear();
+    fail_creation = false;
+    trusted = true;
+}
+
+void set_creation_fails(bool fails) {
+    std::lock_guard lock(recording_mutex);
+    fail_creation = fails;
+}
+
+void set_trusted(bool value) {
+    std::lock_guard lock(recording_mutex);
+    trusted = value;
+}
+
+}  // namespace fake
+}  // namespace tovarek::platform
