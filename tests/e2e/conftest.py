@@ -1,0 +1,226 @@
+"""Fixtures for driving the real agent binary as a user and a phone would.
+
+The agent binds the fixed ports 38475 (TCP) and 38476 (UDP), so these tests run one at a
+time. Everything talks to 127.0.0.1 only.
+"""
+import asyncio
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+import websockets
+
+WEBSOCKET_PORT = 38475
+DISCOVERY_PORT = 38476
+HERE = Path(__file__).resolve().parent
+BUILD_DIR = Path(os.environ.get("TOVAREK_BUILD_DIR", HERE.parent.parent / "build"))
+AGENT = BUILD_DIR / "bin" / "tovarek"
+FAKES = HERE / "fakes"
+ARTIFACTS = HERE / "artifacts"
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value; fails the test after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def port_accepts(port, host="127.0.0.1"):
+    try:
+        with socket.create_connection((host, port), timeout=0.2):
+            return True
+    except OSError:
+        return False
+
+
+class Xvfb:
+    """A private X server; -displayfd lets it pick a free display number."""
+
+    def __init__(self, width=1280, height=800):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not report a display")
+        self.display = f":{number}"
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+@pytest.fixture(scope="session")
+def xvfb():
+    server = Xvfb()
+    yield server
+    server.stop()
+
+
+class Agent:
+    """The real agent with a temporary HOME; optionally with recording fakes first on PATH."""
+
+    def __init__(self, display, fakes=True, extra_env=None):
+        self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
+        self.record = self.home / "record.jsonl"
+        self.record.touch()
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY",)}
+        env["HOME"] = str(self.home)
+        env["TOVAREK_RECORD"] = str(self.record)
+        if display:
+            env["DISPLAY"] = display
+        if fakes:
+            env["PATH"] = f"{FAKES}:{env.get('PATH', '/usr/bin:/bin')}"
+        env.update(extra_env or {})
+        self.stderr_path = self.home / "stderr.txt"
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([str(AGENT)], env=env, cwd=self.home,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def wait_ready(self, timeout=15.0):
+        wait_for(lambda: self.process.poll() is not None or port_accepts(WEBSOCKET_PORT),
+                 timeout, what="the agent's WebSocket port")
+        assert self.process.poll() is None, f"agent exited: {self.stderr_text()}"
+        return self
+
+    def recorded(self):
+        """Every command the recording fakes saw, in order, as argument lists."""
+        lines = self.record.read_text(encoding="utf-8", errors="surrogateescape").splitlines()
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def stderr_text(self):
+        self.stderr.flush()
+        return self.stderr_path.read_text(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.stderr.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+@pytest.fixture
+def start_agent(xvfb):
+    """Factory: start_agent(fakes=True, extra_env=None, wait=True) -> Agent. Stopped after the test."""
+    started = []
+
+    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display):
+        agent = Agent(display, fakes=fakes, extra_env=extra_env)
+        started.append(agent)
+        return agent.wait_ready() if wait else agent
+
+    yield start
+    for agent in started:
+        agent.stop()
+    # The fixed ports must be free again before the next test starts an agent.
+    wait_for(lambda: not port_accepts(WEBSOCKET_PORT), 10, what="port 38475 to be released")
+
+
+class Phone:
+    """A synchronous WebSocket client on 127.0.0.1, as a phone app would speak."""
+
+    def __init__(self, port=WEBSOCKET_PORT, path="/"):
+        self.loop = asyncio.new_event_loop()
+        self.ws = self.loop.run_until_complete(
+            websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, open_timeout=10))
+
+    def send(self, message):
+        """Sends a dict as JSON text, or a str / bytes as it is."""
+        data = json.dumps(message) if isinstance(message, dict) else message
+        self.loop.run_until_complete(self.ws.send(data))
+
+    def recv(self, timeout=5.0):
+        """The next reply, parsed; raises TimeoutError when none arrives in time."""
+        text = self.loop.run_until_complete(asyncio.wait_for(self.ws.recv(), timeout))
+        return json.loads(text)
+
+    def recv_raw(self, timeout=5.0):
+        return self.loop.run_until_complete(asyncio.wait_for(self.ws.recv(), timeout))
+
+    def no_reply(self, wait=0.5):
+        """True when nothing arrives within wait seconds."""
+        try:
+            self.recv_raw(wait)
+        except asyncio.TimeoutError:
+            return True
+        return False
+
+    def hello(self, name="Test Phone"):
+        self.send({"type": "hello", "device_name": name})
+        return self.recv()
+
+    def close(self):
+        try:
+            self.loop.run_until_complete(self.ws.close())
+        except Exception:
+            pass
+        self.loop.close()
+
+
+@pytest.fixture
+def phone_factory():
+    phones = []
+
+    def connect(**kwargs):
+        phone = Phone(**kwargs)
+        phones.append(phone)
+        return phone
+
+    yield connect
+    for phone in phones:
+        phone.close()
+
+
+def discover(payload, port=DISCOVERY_PORT, timeout=1.0):
+    """Sends one datagram to the agent on 127.0.0.1 and returns the answer bytes, or None."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        sock.bind(("127.0.0.1", 0))
+        sock.settimeout(timeout)
+        sock.sendto(payload if isinstance(payload, bytes) else payload.encode(), ("127.0.0.1", port))
+        try:
+            data, _ = sock.recvfrom(4096)
+            return data
+        except socket.timeout:
+            return None
+
+
+def xdotool(display, *args):
+    out = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display},
+                         capture_output=True, text=True, timeout=10)
+    return out.stdout
+
+
+def pointer_position(display):
+    """The X pointer's (x, y), read back with xdotool."""
+    fields = dict(part.split(":") for part in xdotool(display, "getmouselocation").split() if ":" in part)
+    return int(fields["x"]), int(fields["y"])
