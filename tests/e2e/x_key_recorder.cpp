@@ -29,6 +29,11 @@ std::string json_string(const char* bytes, int length) {
     return out + "\"";
 }
 
+std::string keysym_name(KeySym keysym) {
+    const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
+    return name != nullptr ? json_string(name, static_cast<int>(std::string(name).size())) : "null";
+}
+
 void print_press(XIC ic, XKeyEvent& event) {
     char text[64];
     KeySym keysym = NoSymbol;
@@ -41,9 +46,9 @@ void print_press(XIC ic, XKeyEvent& event) {
     } else {
         length = XLookupString(&event, text, sizeof text - 1, &keysym, nullptr);
     }
-    const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
-    std::printf("{\"keycode\":%u,\"keysym\":%s,\"state\":%u,\"text\":%s}\n", event.keycode,
-                name ? json_string(name, static_cast<int>(std::string(name).size())).c_str() : "null", event.state,
+    // key: what the key types without modifiers; keysym: what it typed with them.
+    std::printf("{\"key\":%s,\"keysym\":%s,\"state\":%u,\"text\":%s}\n",
+                keysym_name(XLookupKeysym(&event, 0)).c_str(), keysym_name(keysym).c_str(), event.state,
                 json_string(text, length).c_str());
     std::fflush(stdout);
 }
@@ -58,7 +63,10 @@ int main() {
         std::fprintf(stderr, "x_key_recorder: no display\n");
         return 1;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 200, 0, 0, 0);
+    // White, so that a screenshot shows where it is.
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 320, 200, 0,
+                                              BlackPixel(display, screen), WhitePixel(display, screen));
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     XMapRaised(display, window);
 
