@@ -26,6 +26,14 @@ def keystroke(text):
     return TELL + 'keystroke "' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def settle(predicate):
+    """Waits until predicate holds or time is up; the assertion that follows shows what arrived."""
+    try:
+        wait_for(predicate, 15)
+    except AssertionError:
+        pass
+
+
 def helper_env(display, **extra):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     if display:
@@ -151,7 +159,7 @@ def test_text_arrives_exactly_and_the_keymap_is_restored(xvfb, recorder):
         result = osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT))
         assert result.returncode == 0, result.stderr
     expected = TRICKY_TEXT * 20
-    wait_for(lambda: len(recorder.text()) >= len(expected), what="the typed text")
+    settle(lambda: len(recorder.text()) >= len(expected))
     assert recorder.text() == expected
     assert keymap(xvfb.display) == before
 
@@ -161,7 +169,7 @@ def test_text_longer_than_the_spare_keycodes_arrives_in_batches(xvfb, recorder):
     text = "абвгдежзийклмнопрстуфхцчшщъыьэюя АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\n\tøæåØÆÅ"
     before = keymap(xvfb.display)
     assert osascript(xvfb.display, "-e", keystroke(text)).returncode == 0
-    wait_for(lambda: len(recorder.text()) >= len(text), what="the typed text")
+    settle(lambda: len(recorder.text()) >= len(text))
     assert recorder.text() == text.replace("\n", "\r")
     assert keymap(xvfb.display) == before
 
@@ -183,7 +191,7 @@ def test_a_real_xterm_reads_the_text(xvfb, tmp_path):
         for _ in range(20):
             assert osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT + "\n")).returncode == 0
         expected = (TRICKY_TEXT + "\n") * 20
-        wait_for(lambda: len(out.read_text(encoding="utf-8")) >= len(expected), what="xterm's output")
+        settle(lambda: len(out.read_text(encoding="utf-8")) >= len(expected))
         assert out.read_text(encoding="utf-8") == expected
         assert keymap(xvfb.display) == before
     finally:

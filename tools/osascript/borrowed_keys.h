@@ -14,7 +14,8 @@ namespace tovarek::helper {
 
 // How long applications get to read a temporary binding: they fetch the keymap when
 // they handle the MappingNotify, which may come well after our key events were sent.
-inline constexpr std::chrono::milliseconds settle_time{100};
+// 100 ms lost characters in xterm on a busy machine; 300 ms did not.
+inline constexpr std::chrono::milliseconds settle_time{300};
 
 class BorrowedKeys {
 public:
