@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -59,11 +60,12 @@ InputSynth::ButtonState& state_of(InputSynth& synth, Button button) {
     return synth.buttons[static_cast<std::size_t>(button)];
 }
 
-// The pointer in the coordinates that mouse events take: the global display space, in points,
-// origin at the top left of the main display, y growing downwards. [NSEvent mouseLocation] has its
-// origin at the bottom left of the main display (y growing upwards), so y is flipped with the main
-// display's height (CGDisplayPixelsHigh), as CGEventGetUnflippedLocation documents it. Both
-// coordinates are then cut to whole points.
+// The pointer in the coordinates that mouse events take: the global display space, origin at the
+// top left of the main display, y growing downwards. [NSEvent mouseLocation] gives screen
+// coordinates in points with the origin at the bottom left of the main display (y growing
+// upwards), so y is flipped with the main display's height (CGDisplayPixelsHigh), the way
+// CGEventGetUnflippedLocation documents the relation of the two. Both coordinates are then cut to
+// whole points.
 CGPoint pointer_location(const InputSynth& synth) {
     NSPoint location;
     @autoreleasepool {
