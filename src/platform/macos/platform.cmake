@@ -18,9 +18,6 @@ target_link_libraries(tovarek_platform PUBLIC
 # keeps and releases no Objective-C object; the CoreGraphics objects are released by hand.
 target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
 
-# macOS has no HOST_NAME_MAX; its gethostname() limit is _POSIX_HOST_NAME_MAX, 255 bytes.
-target_compile_definitions(tovarek_startup PRIVATE HOST_NAME_MAX=255)
-
 set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
 # Ad hoc ("-") by default. macOS keeps the Accessibility and Automation permissions per signature,
 # so a real signing identity here keeps them across rebuilds.
