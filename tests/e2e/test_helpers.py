@@ -3,44 +3,20 @@
 Keys are read back by x_key_recorder, an X client that holds the focus and looks keys up as
 ordinary applications do, and by a real xterm. The helpers run directly from the build tree.
 """
-import json
 import os
 import subprocess
-import tempfile
-from pathlib import Path
 
 import pytest
 
 from conftest import BUILD_DIR, wait_for
+from xkeys import CONTROL_MASK, MOD1_MASK, SHIFT_MASK, Recorder, helper_env, png_info, root_size, settle
 
 OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
 SCREENCAPTURE = BUILD_DIR / "libexec" / "tovarek" / "screencapture"
-RECORDER = BUILD_DIR / "tests" / "x_key_recorder"
 TELL = 'tell application "System Events" to '
 TRICKY_TEXT = 'Hé€ "x" \\ ok ÄЖ'
-SHIFT_MASK, CONTROL_MASK, MOD1_MASK = 1, 4, 8
-MODIFIER_KEYS = {"Shift_L", "Control_L", "Alt_L"}
-
-
 def keystroke(text):
     return TELL + 'keystroke "' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def settle(predicate):
-    """Waits until predicate holds or time is up; the assertion that follows shows what arrived."""
-    try:
-        wait_for(predicate, 15)
-    except AssertionError:
-        pass
-
-
-def helper_env(display, **extra):
-    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    if display:
-        env["DISPLAY"] = display
-    env["LANG"] = "C.UTF-8"
-    env.update(extra)
-    return env
 
 
 def osascript(display, *args, **extra_env):
@@ -60,40 +36,6 @@ def keymap(display):
 
 def xmodmap(display, expression):
     subprocess.run(["xmodmap", "-e", expression], env=helper_env(display), check=True, timeout=10)
-
-
-class Recorder:
-    """x_key_recorder with its output in a file: one JSON object per key press."""
-
-    def __init__(self, display):
-        self.out = tempfile.NamedTemporaryFile(prefix="tovarek-keys-", suffix=".jsonl", delete=False)
-        self.process = subprocess.Popen([str(RECORDER)], env=helper_env(display), stdout=self.out,
-                                        stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.process.poll() is not None or self._lines()[:1] == ["ready"],
-                 what="the recorder to hold the focus")
-        assert self.process.poll() is None, "x_key_recorder exited"
-
-    def _lines(self):
-        return Path(self.out.name).read_text(encoding="utf-8").splitlines()
-
-    def presses(self):
-        return [json.loads(line) for line in self._lines() if line.startswith("{")]
-
-    def keys(self):
-        """Presses of keys other than the modifiers."""
-        return [p for p in self.presses() if p["key"] not in MODIFIER_KEYS]
-
-    def wait_keys(self, count):
-        return wait_for(lambda: len(self.keys()) >= count and self.keys(), what=f"{count} key presses")
-
-    def text(self):
-        return "".join(p["text"] for p in self.presses())
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=5)
-        self.out.close()
-        os.unlink(self.out.name)
 
 
 @pytest.fixture
@@ -280,12 +222,8 @@ def test_screencapture_writes_the_root_window_as_png(xvfb, recorder, tmp_path):
     shot = tmp_path / "shot.png"
     result = screencapture(xvfb.display, "-x", str(shot))
     assert result.returncode == 0, result.stderr
-    root = subprocess.run(["xdotool", "getdisplaygeometry"], env=helper_env(xvfb.display),
-                          capture_output=True, text=True, check=True, timeout=10).stdout.split()
-    decoded = subprocess.run(["convert", str(shot), "-format", "%m %w %h %[pixel:p{10,10}]", "info:"],
-                             capture_output=True, text=True, check=True, timeout=30).stdout
-    # The recorder's white window sits at the top left corner of a dark screen.
-    assert decoded.split() == ["PNG", *root, "srgb(255,255,255)"]
+    # The recorder's white window sits at the top left corner.
+    assert png_info(shot, (10, 10)) == ["PNG", *root_size(xvfb.display), "srgb(255,255,255)"]
 
 
 def test_screencapture_refuses_bad_paths_and_arguments(xvfb, tmp_path):
