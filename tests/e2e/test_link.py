@@ -47,7 +47,6 @@ def test_hello_gets_the_connected_reply_with_the_host_name(start_agent, phone_fa
     phone = phone_factory(path="/any/path")
     phone.send({"type": "hello", "device_name": "Pixel"})
     assert phone.recv_raw() == compact({"serverName": socket.gethostname(), "type": "connected"})
-    phone.send({"type": "mouse_button", "button": "left", "action": "click"})
     phone.send("not json")
     assert phone.recv()["message"].startswith("Invalid message: ")
 

@@ -78,16 +78,18 @@ std::size_t ended_sessions() {
 enum class Frame { text, binary };
 
 // A phone on its own client io_context; every operation waits for its result with a deadline.
-class Phone {
+class PhoneClient {
 public:
-    explicit Phone(std::uint16_t port) : ws_(io_) {
+    explicit PhoneClient(std::uint16_t port) : ws_(io_) {
         ws_.next_layer().connect(loopback(port));
         EXPECT_FALSE(await([&](auto handler) { ws_.async_handshake("127.0.0.1", "/any/path?x=1", handler); }));
     }
 
-    void send(std::string_view payload, Frame frame = Frame::text) {
+    void send(std::string_view payload, Frame frame = Frame::text) { EXPECT_FALSE(try_send(payload, frame)); }
+
+    error_code try_send(std::string_view payload, Frame frame = Frame::text) {
         ws_.text(frame == Frame::text);
-        EXPECT_FALSE(await([&](auto handler) { ws_.async_write(asio::buffer(payload), handler); }));
+        return await([&](auto handler) { ws_.async_write(asio::buffer(payload), handler); });
     }
 
     // The next message's text, or the read error in angle brackets.
@@ -155,9 +157,9 @@ protected:
         EXPECT_TRUE(testing::eventually([this] { return ended_sessions() >= workers_; }));
     }
 
-    Phone& connect() {
+    PhoneClient& connect() {
         ++workers_;
-        return *phones_.emplace_back(std::make_unique<Phone>(port_));
+        return *phones_.emplace_back(std::make_unique<PhoneClient>(port_));
     }
 
     // Waits until n connections have ended and released their input handles.
@@ -170,7 +172,7 @@ protected:
     std::uint16_t port_ = 0;
     std::size_t workers_ = 0;
     std::vector<std::thread> pool_;
-    std::vector<std::unique_ptr<Phone>> phones_;
+    std::vector<std::unique_ptr<PhoneClient>> phones_;
 };
 
 TEST_F(PhoneLink, HelloIsAnsweredWithTheConnectedReply) {
@@ -282,6 +284,14 @@ TEST_F(PhoneLink, QueuedInputIsPerformedInOrderAfterTheConnectionEnds) {
         ASSERT_EQ(recorded.size(), connections);
         EXPECT_EQ(recorded.back(), expected);
     }
+}
+
+TEST_F(PhoneLink, MessagesUpTo64MiBAreReadAndLargerOnesEndTheConnection) {
+    auto& phone = connect();
+    EXPECT_EQ(phone.ask(std::string(20 * 1024 * 1024, ' ') + hello), connected);
+    // The write itself may fail once the server gives up on the message.
+    phone.try_send(std::string(64 * 1024 * 1024 + 1, ' '));
+    EXPECT_TRUE(phone.receive().starts_with("<")) << "the connection should have ended";
 }
 
 TEST_F(PhoneLink, SilentTcpConnectionsDoNotHoldUpTheServer) {
