@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <system_error>
 
 namespace tovarek::json::detail {
@@ -9,46 +10,17 @@ namespace {
 
 constexpr const char* eof_list = "EOF while parsing a list";
 constexpr const char* eof_object = "EOF while parsing an object";
-constexpr const char* eof_string = "EOF while parsing a string";
 constexpr const char* eof_value = "EOF while parsing a value";
-constexpr const char* invalid_escape = "invalid escape";
 constexpr const char* invalid_number = "invalid number";
-constexpr const char* lone_surrogate = "lone leading surrogate in hex escape";
-constexpr const char* invalid_code_point = "invalid unicode code point";
 
 // A value that a fault shows in full only when it is short.
 constexpr std::size_t shown_length = 40;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// from_chars reports underflow and overflow alike; only overflow is a fault, underflow is zero.
-// Decides by the decimal exponent of the leading significant digit of a checked number.
-bool overflows(std::string_view text) {
+// The decimal exponent of the leading significant digit of a checked number (3 for 1.5e3),
+// or nothing for zero. It tells overflow from underflow, which from_chars reports alike.
+std::optional<long long> magnitude(std::string_view text) {
     std::size_t i = text[0] == '-' ? 1 : 0;
     long long index = 0, int_digits = 0, first_significant = -1;
     for (; i < text.size() && is_digit(text[i]); ++i, ++index, ++int_digits) {
@@ -59,7 +31,7 @@ bool overflows(std::string_view text) {
             if (first_significant < 0 && text[i] != '0') first_significant = index;
         }
     }
-    if (first_significant < 0) return false;
+    if (first_significant < 0) return std::nullopt;
     long long exponent = 0;
     bool exponent_negative = false;
     if (i < text.size()) {
@@ -67,8 +39,11 @@ bool overflows(std::string_view text) {
         if (text[i] == '-' || text[i] == '+') exponent_negative = text[i++] == '-';
         for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000'000LL);
     }
-    return int_digits - 1 - first_significant + (exponent_negative ? -exponent : exponent) > 0;
+    return int_digits - 1 - first_significant + (exponent_negative ? -exponent : exponent);
 }
+
+// Below 1e308 a double cannot overflow.
+constexpr long long safe_magnitude = 307;
 
 // Rust's debug form of a string, so that a fault stays on one line.
 std::string debug_quoted(std::string_view s) {
@@ -223,7 +198,7 @@ bool Reader::read_value(Value* out) {
     }
     if (c != '-' && !is_digit(c)) return fail("expected value", pos_);
     Number number;
-    if (!read_number(number)) return false;
+    if (!read_number(number, out ? NumberMode::convert : NumberMode::check)) return false;
     if (out) {
         out->type = Value::Type::number;
         out->number = number.value;
@@ -272,7 +247,7 @@ bool Reader::read_literal(std::string_view word) {
     return true;
 }
 
-bool Reader::read_number(Number& out) {
+bool Reader::read_number(Number& out, NumberMode mode) {
     const std::size_t n = text_.size(), start = pos_;
     std::size_t i = pos_;
     out.negative = text_[i] == '-';
@@ -299,140 +274,21 @@ bool Reader::read_number(Number& out) {
         while (i < n && is_digit(text_[i])) ++i;
     }
     out.text = text_.substr(start, i - start);
+    out.value = 0;
+    const auto size = magnitude(out.text);
+    if (mode == NumberMode::check && (!size || *size <= safe_magnitude)) {
+        pos_ = i;
+        return true;
+    }
     const char* end = out.text.data() + out.text.size();
     const auto [ptr, ec] = std::from_chars(out.text.data(), end, out.value);
     if (ec == std::errc::result_out_of_range) {
-        if (overflows(out.text)) return fail("number out of range", start);
+        if (size && *size > 0) return fail("number out of range", start);
         out.value = out.negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || ptr != end) {
         return fail(invalid_number, start);
     }
     pos_ = i;
-    return true;
-}
-
-bool Reader::read_string(std::string_view& out, std::string& scratch) {
-    return read_string_impl(&scratch, &out);
-}
-
-bool Reader::skip_string() { return read_string_impl(nullptr, nullptr); }
-
-// Unescaped text is handed out as a view of the input; scratch is written only once an
-// escape forces a copy. Without scratch the string is only checked.
-bool Reader::read_string_impl(std::string* scratch, std::string_view* out) {
-    const std::size_t n = text_.size(), start = pos_ + 1;
-    std::size_t i = start, copied_to = start;
-    bool copying = false;
-    for (;;) {
-        if (i >= n) return fail(eof_string, n);
-        const auto c = static_cast<unsigned char>(text_[i]);
-        if (c == '"') break;
-        if (c == '\\') {
-            if (scratch) {
-                if (!copying) scratch->clear();
-                copying = true;
-                scratch->append(text_.substr(copied_to, i - copied_to));
-            }
-            if (!read_escape(i, scratch)) return false;
-            copied_to = i;
-        } else if (c < 0x20) {
-            return fail("control character (\\u0000-\\u001F) found while parsing a string", i);
-        } else if (c < 0x80) {
-            ++i;
-        } else if (!check_utf8(i)) {
-            return false;
-        }
-    }
-    if (out) {
-        if (copying) {
-            scratch->append(text_.substr(copied_to, i - copied_to));
-            *out = *scratch;
-        } else {
-            *out = text_.substr(start, i - start);
-        }
-    }
-    pos_ = i + 1;
-    return true;
-}
-
-bool Reader::read_hex4(std::size_t& i, unsigned& value) {
-    value = 0;
-    for (int k = 0; k < 4; ++k, ++i) {
-        if (i >= text_.size()) return fail(eof_string, text_.size());
-        const int digit = hex_value(text_[i]);
-        if (digit < 0) return fail(invalid_escape, i);
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return true;
-}
-
-// i stands at the backslash; on success it stands after the escape.
-bool Reader::read_escape(std::size_t& i, std::string* scratch) {
-    const std::size_t n = text_.size();
-    if (i + 1 >= n) return fail(eof_string, n);
-    char simple = 0;
-    switch (text_[i + 1]) {
-        case '"': simple = '"'; break;
-        case '\\': simple = '\\'; break;
-        case '/': simple = '/'; break;
-        case 'b': simple = '\b'; break;
-        case 'f': simple = '\f'; break;
-        case 'n': simple = '\n'; break;
-        case 'r': simple = '\r'; break;
-        case 't': simple = '\t'; break;
-        case 'u': break;
-        default: return fail(invalid_escape, i + 1);
-    }
-    i += 2;
-    if (simple) {
-        if (scratch) *scratch += simple;
-        return true;
-    }
-    unsigned cp = 0;
-    if (!read_hex4(i, cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(lone_surrogate, i - 1);
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-        // A character beyond the basic plane comes as two escapes, high surrogate first.
-        if (i >= n) return fail(eof_string, n);
-        if (text_[i] != '\\') return fail("unexpected end of hex escape", i);
-        if (i + 1 >= n) return fail(eof_string, n);
-        if (text_[i + 1] != 'u') return fail("unexpected end of hex escape", i + 1);
-        i += 2;
-        unsigned low = 0;
-        if (!read_hex4(i, low)) return false;
-        if (low < 0xDC00 || low > 0xDFFF) return fail(lone_surrogate, i - 1);
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    if (scratch) append_utf8(*scratch, cp);
-    return true;
-}
-
-// i stands at a byte of 0x80 or above; on success it stands after the whole character.
-bool Reader::check_utf8(std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text_[i]);
-    int extra = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the next byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return fail(invalid_code_point, i);
-    }
-    for (int k = 1; k <= extra; ++k) {
-        if (i + k >= text_.size()) return fail(eof_string, text_.size());
-        const auto b = static_cast<unsigned char>(text_[i + k]);
-        if (b < low || b > high) return fail(invalid_code_point, i + k);
-        low = 0x80;
-        high = 0xBF;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
     return true;
 }
 
@@ -453,7 +309,7 @@ std::string describe_value(std::string_view text, std::size_t at) {
         }
         default: {
             Number number;
-            if (!reader.read_number(number)) return "number";
+            if (!reader.read_number(number, NumberMode::check)) return "number";
             std::string kind = number.integer ? "integer" : "floating point";
             if (number.text.size() <= shown_length) kind += " `" + std::string(number.text) + "`";
             return kind;

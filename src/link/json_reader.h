@@ -17,8 +17,11 @@ struct Number {
     std::string_view text;
     bool integer = false;   // written without fraction or exponent
     bool negative = false;
-    double value = 0;
+    double value = 0;  // only when converted
 };
+
+// Whether reading a number also converts it; a number is range-checked either way.
+enum class NumberMode { convert, check };
 
 // Arrays and objects may nest this deep, the outermost one included.
 inline constexpr int max_depth = 127;
@@ -40,7 +43,7 @@ public:
     bool read_value(Value* out);  // any value; null out only checks it
     bool read_string(std::string_view& out, std::string& scratch);  // out may point into scratch
     bool skip_string();
-    bool read_number(Number& out);
+    bool read_number(Number& out, NumberMode mode = NumberMode::convert);
     bool read_literal(std::string_view word);
 
     // Stepping through a container whose opening bracket was consumed and entered.

@@ -12,6 +12,7 @@ namespace tovarek {
 namespace {
 
 using json::detail::Number;
+using json::detail::NumberMode;
 using json::detail::Reader;
 using Step = Reader::Step;
 
@@ -291,7 +292,7 @@ bool Decoder::to_count(std::size_t at, std::uint64_t& out) {
     if (!is_number_start(text[at])) return invalid_type(at, "u64");
     Number number;
     reader.seek(at);
-    if (!reader.read_number(number)) return false;
+    if (!reader.read_number(number, NumberMode::check)) return false;
     if (!number.integer) return invalid_type(at, "u64");
     if (number.negative) return invalid_value(at, "u64");
     const auto [ptr, ec] = std::from_chars(number.text.data(), number.text.data() + number.text.size(), out);
@@ -336,7 +337,7 @@ bool Decoder::to_enum(std::size_t at, const std::array<std::string_view, N>& nam
     if (is_number_start(c)) {
         Number number;
         reader.seek(at);
-        if (!reader.read_number(number)) return false;
+        if (!reader.read_number(number, NumberMode::check)) return false;
         const std::string what = "variant index 0 <= i < " + std::to_string(N);
         return number.integer && !number.negative ? invalid_value(at, what) : invalid_type(at, what);
     }

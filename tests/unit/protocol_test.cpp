@@ -92,6 +92,7 @@ TEST(ParseClientMessage, AcceptsTheWireVariants) {
         {R"({"type":"zoom","delta":-0})", "Zoom -0"},
         {R"({"type":"zoom","delta":1e-400})", "Zoom 0"},
         {R"({"type":"zoom","delta":1.7976931348623157e308})", "Zoom 1.79769e+308"},
+        {R"({"type":"zoom","delta":1,"ignored":[9.9e307,-1.7976931348623157e308,0e999999]})", "Zoom 1"},
         {R"({"type":"delete_backward","count":0})", "DeleteBackward 0"},
         {R"({"type":"delete_backward","count":18446744073709551615})", "DeleteBackward 18446744073709551615"},
         // Enumerated names as one-member objects.
@@ -152,6 +153,8 @@ TEST(ParseClientMessage, ReportsFieldFaults) {
         {R"({"type":"zoom","delta":1e400})", "number out of range"},
         {R"({"type":"zoom","delta":-1)" + std::string(400, '0') + "}", "number out of range"},
         {R"({"type":"zoom","delta":1,"ignored":1e309})", "number out of range"},
+        {R"({"type":"zoom","delta":1,"ignored":[1.8e308]})", "number out of range"},
+        {R"({"type":"zoom","delta":1.7976931348623159e308})", "number out of range"},
         {R"({"type":"mouse_button","button":"Left","action":"down"})",
          "unknown variant `Left`, expected one of `left`, `right`, `middle`"},
         {R"({"type":"mouse_button","button":"left","action":"press"})",
