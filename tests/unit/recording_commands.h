@@ -2,8 +2,8 @@
 
 // A fixture that puts recording stand-ins for osascript and screencapture first on PATH.
 // Each run appends its program name and arguments to a record file; runs() reads them back.
-// The osascript stand-in prints the file output() names (if present) and some noise on
-// standard error, exits with status() for every run, and with 1 on run fail_at().
+// The osascript stand-in prints the file output() names (if present) and $TOVAREK_FAKE_NOISE
+// on standard error, exits with status() for every run, and with 1 on run fail_at().
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@ namespace tovarek::testing {
 class RecordingCommands : public ::testing::Test {
 protected:
     using Run = std::vector<std::string>;
+    using Runs = std::vector<Run>;
 
     void SetUp() override {
         char pattern[] = "/tmp/tovarek-commands-XXXXXX";
@@ -30,10 +31,10 @@ protected:
                       "n=$(tr -cd '\\036' < \"$TOVAREK_RECORD\" | wc -c)\n"
                       "[ \"$n\" = \"${TOVAREK_FAKE_FAIL_AT:-0}\" ] && exit 1\n"
                       "[ -f \"$TOVAREK_FAKE_OUTPUT\" ] && cat \"$TOVAREK_FAKE_OUTPUT\"\n"
-                      "echo noise >&2\n"
+                      "[ -n \"$TOVAREK_FAKE_NOISE\" ] && echo \"$TOVAREK_FAKE_NOISE\" >&2\n"
                       "exit \"${TOVAREK_FAKE_STATUS:-0}\"\n");
         write_program("screencapture", "exit 0\n");
-        std::ofstream(record_path());
+        std::ofstream touch(record_path());
         if (const char* path = std::getenv("PATH")) saved_path_ = path;
         set_path(dir_.string() + ":" + saved_path_.value_or("/usr/bin:/bin"));
         ::setenv("TOVAREK_RECORD", record_path().c_str(), 1);
@@ -46,7 +47,7 @@ protected:
         } else {
             ::unsetenv("PATH");
         }
-        for (const char* name : {"TOVAREK_RECORD", "TOVAREK_FAKE_OUTPUT", "TOVAREK_FAKE_STATUS", "TOVAREK_FAKE_FAIL_AT"}) {
+        for (const char* name : {"TOVAREK_RECORD", "TOVAREK_FAKE_OUTPUT", "TOVAREK_FAKE_STATUS", "TOVAREK_FAKE_FAIL_AT", "TOVAREK_FAKE_NOISE"}) {
             ::unsetenv(name);
         }
         std::filesystem::remove_all(dir_);
