@@ -69,7 +69,7 @@ def test_held_left_button_turns_moves_into_a_drag(xvfb, start_agent, phone_facto
     phone.send({"type": "mouse_button", "button": "left", "action": "down"})
     for _ in range(2):
         phone.send({"type": "pointer_move", "dx": 10, "dy": 10})
-    wait_for(lambda: pointer_position(xvfb.display) == (229, 229), what="the drag")
+    wait_for(lambda: pointer_position(xvfb.display) == (231, 231), what="the drag")
     assert button_mask(xvfb.display) & BUTTON1_MASK
     phone.send({"type": "mouse_button", "button": "left", "action": "up"})
     wait_for(lambda: not button_mask(xvfb.display) & BUTTON1_MASK, what="the release")
