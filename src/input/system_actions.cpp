@@ -75,7 +75,8 @@ std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
 
 MuteState mute_toggle_target(const std::optional<std::string>& query_output) {
     if (!query_output) return MuteState::muted;
-    const auto answer = trim_white_space(decode_utf8_lossy(*query_output));
+    const std::string text = decode_utf8_lossy(*query_output);
+    const std::string_view answer = trim_white_space(text);
     constexpr std::string_view muted_answer = "true";
     if (answer.size() != muted_answer.size()) return MuteState::muted;
     for (std::size_t i = 0; i < answer.size(); ++i) {
