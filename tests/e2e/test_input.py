@@ -77,7 +77,7 @@ def test_held_left_button_turns_moves_into_a_drag(xvfb, start_agent, phone_facto
     # A phone that goes away mid-drag leaves no button held.
     phone.send({"type": "mouse_button", "button": "left", "action": "down"})
     wait_for(lambda: button_mask(xvfb.display) & BUTTON1_MASK, what="the second press")
-    phone.close()
+    phone.loop.run_until_complete(phone.ws.close())
     wait_for(lambda: not button_mask(xvfb.display) & BUTTON1_MASK, what="the release at disconnect")
 
 
