@@ -45,8 +45,8 @@ void separator(const Ui& ui) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(width, ui.pt(6.0f)));
-    // On a pixel's centre, so that a one-pixel line stays one pixel.
-    const float y = std::floor(origin.y + ui.pt(3.0f)) + 0.5f;
+    // A whole coordinate: ImGui puts lines on the pixel centre itself, so it stays one pixel.
+    const float y = std::floor(origin.y + ui.pt(3.0f));
     ImGui::GetWindowDrawList()->AddLine(ImVec2(origin.x, y), ImVec2(origin.x + width, y),
                                         to_imu32(palette::SEPARATOR), ui.pt(1.0f));
 }
