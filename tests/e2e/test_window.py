@@ -57,6 +57,10 @@ class Shot:
         return sum(n for pixel, n in self.colours(top, bottom).items()
                    if coverage(pixel, colour) >= 0.6)
 
+    def ink_height(self, colour):
+        """How many rows hold text in colour."""
+        return sum(1 for y in range(self.height) if self.ink(colour, y, y + 1))
+
     def row(self, y):
         return self.data[3 * y * self.width:3 * (y + 1) * self.width]
 
@@ -103,23 +107,57 @@ def refresh_button_centre(shot):
     return (min(xs) + max(xs)) // 2, middle
 
 
+def window_geometry(display, window):
+    fields = dict(line.split("=") for line in
+                  xdotool(display, "getwindowgeometry", "--shell", window).split())
+    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def minimum_size_hint(display, window):
+    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"],
+                           env={**os.environ, "DISPLAY": display},
+                           capture_output=True, text=True, timeout=10).stdout
+    line = next(line for line in hints.splitlines() if "minimum size" in line)
+    width, _by, height = line.split(":")[1].split()
+    return int(width), int(height)
+
+
 def test_window_has_its_title_size_minimum_and_icon(xvfb, start_agent):
     start_agent(wait=False)
     window = find_window(xvfb.display)
     assert xdotool(xvfb.display, "getwindowname", window).strip() == "Tovarek"
-    geometry = dict(line.split("=") for line in
-                    xdotool(xvfb.display, "getwindowgeometry", "--shell", window).split())
-    assert (geometry["WIDTH"], geometry["HEIGHT"]) == ("560", "660")
+    assert window_geometry(xvfb.display, window) == (560, 660)
+    assert minimum_size_hint(xvfb.display, window) == (520, 620)
 
-    env = {**os.environ, "DISPLAY": xvfb.display}
-    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=env,
-                           capture_output=True, text=True, timeout=10).stdout
-    assert "program specified minimum size: 520 by 620" in hints
-    icon = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"], env=env,
+    icon = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"],
+                          env={**os.environ, "DISPLAY": xvfb.display},
                           capture_output=True, text=True, timeout=10).stdout
     width, height, first = [int(v) for v in icon.split("=", 1)[1].split(",")[:3]]
     assert (width, height) == (1024, 1024)
     assert first >> 24 == 0xFF  # opaque
+
+
+@pytest.fixture(scope="module")
+def display_at_twice_the_density():
+    server = Xvfb(width=2400, height=1600)
+    # GLFW takes the content scale from Xft.dpi; 96 dots per inch is scale 1.
+    subprocess.run(["xrdb", "-nocpp", "-merge"], input="Xft.dpi: 192\n", text=True, check=True,
+                   env={**os.environ, "DISPLAY": server.display}, timeout=10)
+    yield server
+    server.stop()
+
+
+def test_window_sizes_are_points_on_a_scaled_display(display_at_twice_the_density, start_agent):
+    display = display_at_twice_the_density.display
+    start_agent(wait=False, display=display)
+    window = find_window(display)
+    assert window_geometry(display, window) == (1120, 1320)
+    assert minimum_size_hint(display, window) == (1040, 1240)
+    shot = screenshot_when(display, window, "window-scaled", lambda s: s.ink(PREPARING) >= 20,
+                           "a yellow status")
+    # The status word is twice as tall as at scale 1, where it spans 12 rows.
+    assert shot.ink_height(PREPARING) >= 22
+    assert shot.pixel(shot.width - 10, shot.height - 10) == PANEL_FILL
 
 
 def test_panel_says_preparing_while_the_port_is_taken(xvfb, start_agent):
@@ -131,6 +169,7 @@ def test_panel_says_preparing_while_the_port_is_taken(xvfb, start_agent):
         shot = screenshot_when(xvfb.display, window, "window-preparing",
                                lambda s: s.ink(PREPARING, 0, HEADER_BOTTOM) >= 20, "a yellow status")
     assert shot.ink(READY) == 0
+    assert shot.ink_height(PREPARING) <= 14
     assert shot.pixel(shot.width - 5, shot.height - 5) == PANEL_FILL
     # Xvfb has XTEST, so the permission notice stays away.
     assert shot.ink(NOTICE) == 0
