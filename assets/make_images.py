@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the two images the agent embeds: the application icon and the header image.
 
-Run from anywhere: python3 assets/make_images.py. Writes app-icon.png and header-icon.png
+Run from anywhere: python3 assets/make_images.py. Writes icon.png and header-icon.png
 beside this script. Only the standard library is used, so the output does not depend on
 an imaging package's version.
 """
@@ -95,7 +95,7 @@ def header_icon():
 
 def main():
     here = Path(__file__).resolve().parent
-    (here / "app-icon.png").write_bytes(app_icon())
+    (here / "icon.png").write_bytes(app_icon())
     (here / "header-icon.png").write_bytes(header_icon())
 
 

@@ -3,17 +3,8 @@
 #include <climits>
 #include <memory>
 
-// The decoder is private to this file, so it cannot clash with another copy of stb_image.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
+// The decoder's code comes with the stb library (Debian's libstb; a source build on macOS).
 #include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace tovarek {
 
