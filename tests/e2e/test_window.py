@@ -162,6 +162,9 @@ def test_window_sizes_are_points_on_a_scaled_display(display_at_twice_the_densit
 
 def test_panel_says_preparing_while_the_port_is_taken(xvfb, start_agent):
     with socket.socket() as taken:
+        # Lingering connections of earlier tests must not stop this bind; a listening
+        # socket still keeps the agent off the port.
+        taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         taken.bind(("127.0.0.1", WEBSOCKET_PORT))
         taken.listen()
         start_agent(wait=False)
