@@ -1,6 +1,7 @@
 """The agent's window as a user sees it: the real binary under Xvfb, read back with
 xdotool, xprop and screenshots (ImageMagick's import)."""
 import os
+import re
 import socket
 import subprocess
 import tempfile
@@ -36,9 +37,10 @@ class Shot:
         subprocess.run(["import", "-window", window, str(path)], env=env, check=True, timeout=20)
         ppm = subprocess.run(["convert", str(path), "-depth", "8", "ppm:-"], capture_output=True,
                              check=True, timeout=20).stdout
-        magic, width, height, _maximum, self.data = ppm.split(maxsplit=4)
-        assert magic == b"P6"
-        self.width, self.height = int(width), int(height)
+        # The header ends with exactly one white-space byte; the pixels follow.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        self.width, self.height = int(header[1]), int(header[2])
+        self.data = ppm[header.end():]
 
     def pixel(self, x, y):
         i = 3 * (y * self.width + x)
