@@ -237,3 +237,10 @@ def test_refresh_ip_shows_the_new_address(xvfb, start_agent):
         changed = wait_for(changed_pixels, 10, interval=0.2, what="the address on screen to change")
         # Only the grid's right column (the IP cell) changed.
         assert min(px for px, _ in changed) >= RIGHT_COLUMN
+
+
+def test_without_a_display_the_agent_says_why_and_exits_1(start_agent):
+    agent = start_agent(wait=False, display=None)
+    assert agent.process.wait(timeout=15) == 1
+    error = agent.stderr_text()
+    assert error.startswith("Error: ") and "DISPLAY" in error, error
