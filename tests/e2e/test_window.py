@@ -151,14 +151,14 @@ def display_at_twice_the_density():
 
 def test_window_sizes_are_points_on_a_scaled_display(display_at_twice_the_density, start_agent):
     display = display_at_twice_the_density.display
-    start_agent(wait=False, display=display)
+    start_agent(display=display)
     window = find_window(display)
     assert window_geometry(display, window) == (1120, 1320)
     assert minimum_size_hint(display, window) == (1040, 1240)
-    shot = screenshot_when(display, window, "window-scaled", lambda s: s.ink(PREPARING) >= 20,
-                           "a yellow status")
-    # The status word is twice as tall as at scale 1, where it spans 12 rows.
-    assert shot.ink_height(PREPARING) >= 22
+    shot = screenshot_when(display, window, "window-scaled", lambda s: s.ink(READY) >= 20,
+                           "a green status")
+    # The status word is twice as tall as at scale 1, where "Ready" spans 13 rows.
+    assert shot.ink_height(READY) >= 24
     assert shot.pixel(shot.width - 10, shot.height - 10) == PANEL_FILL
 
 
@@ -186,6 +186,7 @@ def test_panel_says_ready_once_the_server_listens(xvfb, start_agent):
     shot = screenshot_when(xvfb.display, window, "window-ready",
                            lambda s: s.ink(READY, 0, HEADER_BOTTOM) >= 20, "a green status")
     assert shot.ink(PREPARING) == 0
+    assert shot.ink_height(READY) <= 14
     assert shot.pixel(shot.width // 2, shot.height - 5) == PANEL_FILL
 
 
@@ -217,10 +218,12 @@ def test_refresh_ip_shows_the_new_address(xvfb, start_agent):
         output.write_text("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
                           "        inet 10.1.1.1  netmask 255.255.255.0  broadcast 10.1.1.255\n")
         path = f"{folder}:{FAKES}:{os.environ.get('PATH', '/usr/bin:/bin')}"
-        start_agent(wait=False, extra_env={"PATH": path})
+        # Ready first, so that the only change left to come is the address.
+        start_agent(extra_env={"PATH": path})
         window = find_window(xvfb.display)
         before = screenshot_when(xvfb.display, window, "window-refresh-before",
-                                 lambda s: len(s.lines(BUTTON_FILL)) == 1, "the panel")
+                                 lambda s: len(s.lines(BUTTON_FILL)) == 1 and s.ink(READY) >= 20,
+                                 "the ready panel")
         runs = calls.read_text().count("run")
 
         output.write_text("        inet 10.222.222.222  netmask 255.255.255.0\n")
