@@ -49,11 +49,11 @@ def port_accepts(port, host="127.0.0.1"):
 class Xvfb:
     """A private X server; -displayfd lets it pick a free display number."""
 
-    def __init__(self, width=1280, height=800):
+    def __init__(self, width=1280, height=800, extra_args=()):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *extra_args],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -151,8 +151,12 @@ class Phone:
 
     def __init__(self, port=WEBSOCKET_PORT, path="/"):
         self.loop = asyncio.new_event_loop()
-        self.ws = self.loop.run_until_complete(
-            websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, open_timeout=10))
+
+        # Connecting from inside the loop binds the client to this loop, not to the default one.
+        async def connect():
+            return await websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, open_timeout=10)
+
+        self.ws = self.loop.run_until_complete(connect())
 
     def send(self, message):
         """Sends a dict as JSON text, or a str / bytes as it is."""
