@@ -112,7 +112,7 @@ void idle(pid_t agent, const std::vector<int>& phone_counts, double seconds) {
         std::vector<PhoneHandle> phones;
         for (int i = 0; i < count; ++i) {
             phones.push_back(connect_phone(kPort));
-            if (!say_hello(*phones.back(), "idle-" + std::to_string(i), 5000))
+            if (!say_hello(*phones.back(), "bench-phone", 5000))
                 throw std::runtime_error("no connected reply to a hello");
         }
         sleep_ms(1000);
@@ -157,7 +157,7 @@ void startup(const std::string& agent_path, int runs) {
             if (connected == 0) {
                 try {
                     auto phone = connect_phone(kPort);
-                    if (say_hello(*phone, "startup", 5000)) connected = now_ns() - t0;
+                    if (say_hello(*phone, "bench-phone", 5000)) connected = now_ns() - t0;
                     close_phone(*phone);
                 } catch (const std::runtime_error&) {
                 }

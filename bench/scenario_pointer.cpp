@@ -27,7 +27,7 @@ std::vector<PhoneHandle> connect_phones(int count) {
     std::vector<PhoneHandle> phones;
     for (int i = 0; i < count; ++i) {
         phones.push_back(connect_phone(kPort));
-        if (!say_hello(*phones.back(), "bench-" + std::to_string(i), 5000))
+        if (!say_hello(*phones.back(), "bench-phone", 5000))
             throw std::runtime_error("no connected reply to a hello");
     }
     return phones;

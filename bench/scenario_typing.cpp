@@ -90,7 +90,7 @@ void tap_enter(Observer& observer, Phone& phone) {
 void typing() {
     auto observer = start_observer();
     auto phone = connect_phone(kPort);
-    if (!say_hello(*phone, "bench", 5000)) throw std::runtime_error("no connected reply to a hello");
+    if (!say_hello(*phone, "bench-phone", 5000)) throw std::runtime_error("no connected reply to a hello");
     sleep_ms(200);  // let the recording window settle its focus
     type_text(*observer, *phone, "type_ascii100", kAscii100);
     type_text(*observer, *phone, "type_intl20", kIntl20);
