@@ -24,6 +24,7 @@ struct Observer {
     XIM im = nullptr;
     XIC ic = nullptr;
     int xi_opcode = 0;
+    std::int64_t started_ns = now_ns();
     std::atomic<bool> stop{false};
     std::thread thread;
 
@@ -174,6 +175,17 @@ std::size_t wait_motions(Observer& o, std::int64_t since_ns, std::size_t count, 
         const std::int64_t now = now_ns();
         const std::int64_t last = o.motions.empty() ? since_ns : std::max(o.motions.back(), since_ns);
         if (have >= count || now >= deadline_ns || now - last >= quiet_ns) return have;
+        o.arrived.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+bool wait_quiet(Observer& o, std::int64_t quiet_ns, std::int64_t deadline_ns) {
+    std::unique_lock lock(o.mutex);
+    for (;;) {
+        const std::int64_t now = now_ns();
+        const std::int64_t last = o.motions.empty() ? o.started_ns : o.motions.back();
+        if (now - last >= quiet_ns) return true;
+        if (now >= deadline_ns) return false;
         o.arrived.wait_for(lock, std::chrono::milliseconds(20));
     }
 }

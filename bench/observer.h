@@ -35,14 +35,19 @@ std::vector<std::int64_t> motions_since(Observer& observer, std::int64_t since_n
 std::size_t wait_motions(Observer& observer, std::int64_t since_ns, std::size_t count, std::int64_t deadline_ns,
                          std::int64_t quiet_ns);
 
+// Waits until no raw motion has arrived for quiet_ns (what an earlier run left queued in
+// the agent is still being performed), or until deadline_ns; false if it never went quiet.
+bool wait_quiet(Observer& observer, std::int64_t quiet_ns, std::int64_t deadline_ns);
+
 // Key presses that typed something (modifiers alone type nothing) since since_ns.
 std::vector<ObservedKey> keys_since(Observer& observer, std::int64_t since_ns);
 
 // Waits until count such key presses have arrived, or until deadline_ns; returns how many.
 std::size_t wait_keys(Observer& observer, std::int64_t since_ns, std::size_t count, std::int64_t deadline_ns);
 
-// Puts the pointer at the middle of the screen through a connection of its own.
-void center_pointer();
+// Puts the pointer where the phones' circles start: right of the middle, clear of the
+// agent's window (at the top left without a window manager), which redraws on motion over it.
+void park_pointer();
 
 // The floor: motions posted with XTest directly (absolute positions along a small circle,
 // one flush each), at rate_hz for seconds. Returns the stamp taken before each post.

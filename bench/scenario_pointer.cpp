@@ -92,6 +92,14 @@ std::vector<std::int64_t> round_trips(Phone& phone, const std::string& frame, in
     return rtts;
 }
 
+// Parks the pointer once nothing else moves it any more.
+void prepare_pointer(Observer& observer) {
+    if (!wait_quiet(observer, 300'000'000, now_ns() + 30 * kSecond))
+        std::fprintf(stderr, "warning: the pointer still moves from an earlier run\n");
+    park_pointer();
+    sleep_ms(50);
+}
+
 std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(rate_hz)) + "hz"; }
 
 }  // namespace
@@ -117,17 +125,15 @@ void pointer_latency(double rate_hz, double seconds) {
     }
 
     // Floor 2: the same X observer timing motion posted with XTest directly.
-    center_pointer();
-    sleep_ms(50);
+    prepare_pointer(*observer);
     std::int64_t since = now_ns();
-    const auto posted = post_xtest_motion(rate_hz, std::min(seconds, 5.0));
+    const auto posted = post_xtest_motion(rate_hz, seconds);
     wait_motions(*observer, since, posted.size(), now_ns() + 5 * kSecond, kSecond);
     const auto floor = match_in_order(posted, motions_since(*observer, since));
     print_latency("floor_xtest_" + rate, floor);
 
     // The agent: one phone, frames written at rate_hz.
-    center_pointer();
-    sleep_ms(50);
+    prepare_pointer(*observer);
     auto phones = connect_phones(1);
     since = now_ns();
     const Sent sent = send_circles(phones, rate_hz, seconds);
@@ -149,8 +155,7 @@ void pointer_latency(double rate_hz, double seconds) {
 
 void pointer_flood(double seconds) {
     auto observer = start_observer();
-    center_pointer();
-    sleep_ms(50);
+    prepare_pointer(*observer);
     auto phones = connect_phones(1);
     const std::int64_t since = now_ns();
     const Sent sent = send_circles(phones, 0, seconds);
@@ -185,8 +190,7 @@ void pointer_flood(double seconds) {
 
 void pointer_scale(int phone_count, double rate_hz, double seconds) {
     auto observer = start_observer();
-    center_pointer();
-    sleep_ms(50);
+    prepare_pointer(*observer);
     auto phones = connect_phones(phone_count);
     const std::int64_t since = now_ns();
     const Sent sent = send_circles(phones, rate_hz, seconds);

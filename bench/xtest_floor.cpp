@@ -21,13 +21,17 @@ struct DisplayConnection {
     DisplayConnection& operator=(const DisplayConnection&) = delete;
 };
 
+// A circle (radius about 170 pixels, drawn clockwise from here) stays on the right half.
+int park_x(Display* display) { return DisplayWidth(display, DefaultScreen(display)) * 3 / 4; }
+int park_y(Display* display) { return DisplayHeight(display, DefaultScreen(display)) / 4; }
+
 }  // namespace
 
-void center_pointer() {
+void park_pointer() {
     DisplayConnection c;
     const int screen = DefaultScreen(c.display);
-    XWarpPointer(c.display, None, RootWindow(c.display, screen), 0, 0, 0, 0, DisplayWidth(c.display, screen) / 2,
-                 DisplayHeight(c.display, screen) / 2);
+    XWarpPointer(c.display, None, RootWindow(c.display, screen), 0, 0, 0, 0, park_x(c.display),
+                 park_y(c.display));
     XSync(c.display, False);
 }
 
@@ -37,8 +41,8 @@ std::vector<std::int64_t> post_xtest_motion(double rate_hz, double seconds) {
     if (!XTestQueryExtension(c.display, &event, &error, &major, &minor))
         throw std::runtime_error("the X server has no XTEST extension");
     const int screen = DefaultScreen(c.display);
-    int x = DisplayWidth(c.display, screen) / 2;
-    int y = DisplayHeight(c.display, screen) / 2;
+    int x = park_x(c.display);
+    int y = park_y(c.display);
 
     const auto frames = static_cast<std::int64_t>(rate_hz * seconds);
     const auto period = static_cast<std::int64_t>(1e9 / rate_hz);
