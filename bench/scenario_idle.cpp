@@ -107,7 +107,11 @@ void stop_process(pid_t pid) {
 }  // namespace
 
 void idle(pid_t agent, const std::vector<int>& phone_counts, double seconds) {
-    ProcessSample none;
+    // Memory and threads without phones are the baseline of the per-phone figures.
+    sleep_ms(1000);
+    const ProcessSample none = sample(agent);
+    print_figure("idle_0phones_rss", none.rss_mib, "MiB");
+    print_figure("idle_0phones_threads", none.threads, "threads");
     for (const int count : phone_counts) {
         std::vector<PhoneHandle> phones;
         for (int i = 0; i < count; ++i) {
@@ -123,10 +127,9 @@ void idle(pid_t agent, const std::vector<int>& phone_counts, double seconds) {
         const double wall_s = static_cast<double>(now_ns() - t0) / 1e9;
         const std::string name = "idle_" + std::to_string(count) + "phones";
         print_figure(name + "_cpu", 100.0 * (after.cpu_s - before.cpu_s) / wall_s, "%core");
-        print_figure(name + "_rss", after.rss_mib, "MiB");
-        print_figure(name + "_threads", after.threads, "threads");
-        if (count == 0) none = after;
-        if (count > 0 && none.threads > 0) {
+        if (count > 0) {
+            print_figure(name + "_rss", after.rss_mib, "MiB");
+            print_figure(name + "_threads", after.threads, "threads");
             print_figure(name + "_rss_per_phone", (after.rss_mib - none.rss_mib) * 1024.0 / count, "KiB");
             print_figure(name + "_threads_per_phone", static_cast<double>(after.threads - none.threads) / count,
                          "threads");
