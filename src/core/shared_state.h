@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/approvals.h"
+
 namespace tovarek {
 
 inline constexpr std::uint16_t WEBSOCKET_PORT = 38475;
@@ -35,16 +37,19 @@ private:
 };
 
 // The facts the window and the network side share. Copies duplicate
-// device_name and share server_ready and local_ips.
+// device_name and share server_ready, local_ips and the phone approvals.
 struct SharedState {
     SharedState(std::string name, std::vector<std::string> ips)
         : device_name(std::move(name)),
           server_ready(std::make_shared<Guarded<bool>>(false)),
-          local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))) {}
+          local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))),
+          approvals(std::make_shared<Approvals>()) {}
 
     std::string device_name;
     std::shared_ptr<Guarded<bool>> server_ready;
     std::shared_ptr<Guarded<std::vector<std::string>>> local_ips;
+    // Which phones the user let control this computer; asked by handlers, answered in the window.
+    std::shared_ptr<Approvals> approvals;
 };
 
 }  // namespace tovarek

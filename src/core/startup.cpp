@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <thread>
 #include <vector>
 
@@ -49,7 +48,8 @@ std::string device_name_from(const std::optional<std::string>& host_name) {
 }
 
 std::optional<std::string> query_host_name() {
-    char buffer[HOST_NAME_MAX + 1] = {};
+    // 255 bytes is the POSIX limit for host names on every system we run on.
+    char buffer[256] = {};
     if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::nullopt;
     return std::string(buffer);
 }

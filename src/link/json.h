@@ -13,6 +13,10 @@ namespace tovarek::json {
 struct Value {
     enum class Type { null, boolean, number, string, array, object };
 
+    // Declared rather than implied: clang with libstdc++ cannot otherwise complete the
+    // recursive member types below.
+    Value() = default;
+
     Type type = Type::null;
     bool boolean = false;
     double number = 0;

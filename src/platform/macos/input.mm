@@ -1,0 +1,192 @@
+// macOS: pointer, scroll and button events posted through CoreGraphics.
+#include "platform/platform.h"
+
+#import <AppKit/AppKit.h>
+#include <ApplicationServices/ApplicationServices.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+// Compiled without ARC: nothing here creates or keeps an Objective-C object. The NSEvent class
+// properties are read inside @autoreleasepool because the input worker thread has no pool of its own.
+
+namespace tovarek::platform {
+
+struct InputSynth {
+    // Press history of one button, for the click-state field.
+    struct ButtonState {
+        std::optional<std::chrono::steady_clock::time_point> last_press;
+        std::int64_t count = 1;  // press count of the last press; its release carries it too
+        bool held = false;       // pressed through this handle and not released yet
+    };
+
+    // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
+    CGEventSourceRef source = nullptr;
+    CGDirectDisplayID main_display = 0;
+    std::chrono::duration<double> double_click_interval{0.0};
+    std::array<ButtonState, 3> buttons{};  // indexed by Button: left, middle, right
+};
+
+void InputSynthDeleter::operator()(InputSynth* synth) const {
+    if (synth != nullptr && synth->source != nullptr) CFRelease(synth->source);
+    delete synth;
+}
+
+namespace {
+
+// What CoreGraphics calls each of our buttons. The button number is ignored by CoreGraphics
+// except for the "other" types, but it is given for every event all the same.
+struct ButtonEvents {
+    CGEventType down;
+    CGEventType up;
+    CGMouseButton number;  // 0 left, 1 right, 2 centre
+};
+
+ButtonEvents button_events(Button button) {
+    switch (button) {
+    case Button::left: return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
+    case Button::right: return {kCGEventRightMouseDown, kCGEventRightMouseUp, kCGMouseButtonRight};
+    case Button::middle: return {kCGEventOtherMouseDown, kCGEventOtherMouseUp, kCGMouseButtonCenter};
+    }
+    return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
+}
+
+InputSynth::ButtonState& state_of(InputSynth& synth, Button button) {
+    return synth.buttons[static_cast<std::size_t>(button)];
+}
+
+// The pointer in the coordinates that mouse events take: the global display space, origin at the
+// top left of the main display, y growing downwards. [NSEvent mouseLocation] gives screen
+// coordinates in points with the origin at the bottom left of the main display (y growing
+// upwards), so y is flipped with the main display's height (CGDisplayPixelsHigh), the way
+// CGEventGetUnflippedLocation documents the relation of the two. Both coordinates are then cut to
+// whole points.
+CGPoint pointer_location(const InputSynth& synth) {
+    NSPoint location;
+    @autoreleasepool {
+        location = [NSEvent mouseLocation];
+    }
+    const double height = static_cast<double>(CGDisplayPixelsHigh(synth.main_display));
+    return CGPointMake(std::trunc(location.x), std::trunc(height - location.y));
+}
+
+// Bits of [NSEvent pressedMouseButtons]: 1 << 0 the left button, 1 << 1 the right one. The system's
+// state, combining real devices and posted events, not just what this handle pressed.
+NSUInteger pressed_mouse_buttons() {
+    NSUInteger pressed;
+    @autoreleasepool {
+        pressed = [NSEvent pressedMouseButtons];
+    }
+    return pressed;
+}
+
+// Posts an event at the HID tap (where events of the HID system enter the window server) and
+// releases it. The CGEventCreate functions return a new event owned by the caller, or null when
+// it cannot be made: then nothing is posted (CFRelease must never get null).
+void post(CGEventRef event) {
+    if (event == nullptr) return;
+    CGEventPost(kCGHIDEventTap, event);
+    CFRelease(event);
+}
+
+// A mouse button event at the pointer's current location. kCGMouseEventClickState holds the press
+// count: 1 a single click, 2 a double click, 3 a triple click, and so on.
+void post_button(const InputSynth& synth, CGEventType type, CGMouseButton number, std::int64_t count) {
+    CGEventRef event = CGEventCreateMouseEvent(synth.source, type, pointer_location(synth), number);
+    if (event == nullptr) return;
+    CGEventSetIntegerValueField(event, kCGMouseEventClickState, count);
+    post(event);
+}
+
+// -n, except that the one value whose negation does not fit becomes the largest value.
+std::int32_t negated(std::int32_t n) {
+    return n == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -n;
+}
+
+}  // namespace
+
+InputHandle create_input() {
+    InputHandle synth(new InputSynth);
+    // State id 0, the combined state of every source posting in this login session: the table
+    // Apple advises for a program that posts events from within a login session. Null when no
+    // source can be made; the caller then reports "Failed creating event source".
+    synth->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
+    if (synth->source == nullptr) return nullptr;
+    // The main display holds the origin (0, 0) of the global display space.
+    synth->main_display = CGMainDisplayID();
+    // The user's double-click setting, in seconds.
+    NSTimeInterval interval;
+    @autoreleasepool {
+        interval = [NSEvent doubleClickInterval];
+    }
+    synth->double_click_interval = std::chrono::duration<double>(interval);
+    return synth;
+}
+
+void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
+    const CGPoint from = pointer_location(synth);
+    const NSUInteger pressed = pressed_mouse_buttons();
+    // A held button makes the motion a drag, so that applications see the button down.
+    CGEventType type = kCGEventMouseMoved;
+    CGMouseButton number = kCGMouseButtonLeft;
+    if ((pressed & (NSUInteger{1} << 0)) != 0) {
+        type = kCGEventLeftMouseDragged;
+    } else if ((pressed & (NSUInteger{1} << 1)) != 0) {
+        type = kCGEventRightMouseDragged;
+        number = kCGMouseButtonRight;
+    }
+    // Global display coordinates: positive dx moves right, positive dy moves down.
+    const CGPoint to = CGPointMake(from.x + dx, from.y + dy);
+    CGEventRef event = CGEventCreateMouseEvent(synth.source, type, to, number);
+    if (event == nullptr) return;
+    // The motion since the last mouse movement event, in points, for applications that read deltas.
+    CGEventSetIntegerValueField(event, kCGMouseEventDeltaX, dx);
+    CGEventSetIntegerValueField(event, kCGMouseEventDeltaY, dy);
+    post(event);
+}
+
+// Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
+// horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
+void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
+}
+
+void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
+}
+
+void press_button(InputSynth& synth, Button button) {
+    auto& state = state_of(synth, button);
+    const auto now = std::chrono::steady_clock::now();
+    const bool repeated = state.last_press && now - *state.last_press < synth.double_click_interval;
+    state.count = repeated ? state.count + 1 : 1;
+    state.last_press = now;
+    state.held = true;
+    const auto events = button_events(button);
+    post_button(synth, events.down, events.number, state.count);
+}
+
+void release_button(InputSynth& synth, Button button) {
+    auto& state = state_of(synth, button);
+    state.held = false;
+    const auto events = button_events(button);
+    post_button(synth, events.up, events.number, state.count);
+}
+
+void click_button(InputSynth& synth, Button button) {
+    press_button(synth, button);
+    release_button(synth, button);
+}
+
+void release_held_buttons(InputSynth& synth) {
+    for (const Button button : {Button::left, Button::middle, Button::right}) {
+        if (state_of(synth, button).held) release_button(synth, button);
+    }
+}
+
+}  // namespace tovarek::platform

@@ -1,0 +1,70 @@
+# macOS: the platform seam over CoreGraphics, AppKit and ApplicationServices, and the Tovarek.app
+# bundle. Included by src/CMakeLists.txt on Apple only; Objective-C++ is enabled at the top level.
+
+set(TOVAREK_MACOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(tovarek_platform STATIC
+  ${TOVAREK_MACOS_DIR}/input.mm
+  ${TOVAREK_MACOS_DIR}/accessibility.cpp
+  ${TOVAREK_MACOS_DIR}/environment.cpp)
+target_link_libraries(tovarek_platform PUBLIC
+  tovarek_platform_api tovarek_core
+  "-framework ApplicationServices"  # AXIsProcessTrusted
+  "-framework CoreGraphics"         # CGEvent*, CGMainDisplayID, CGDisplayPixelsHigh
+  "-framework CoreFoundation"       # CFRelease
+  "-framework AppKit"               # NSEvent
+  "-framework Foundation")
+# Manual reference counting, not ARC: input.mm only reads NSEvent class properties and creates,
+# keeps and releases no Objective-C object; the CoreGraphics objects are released by hand.
+target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
+
+set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
+# Ad hoc ("-") by default. macOS keeps the Accessibility and Automation permissions per signature,
+# so a real signing identity here keeps them across rebuilds.
+set(TOVAREK_CODESIGN_IDENTITY "-" CACHE STRING "codesign identity for Tovarek.app; - signs ad hoc")
+
+# Makes the executable target the application bundle bin/Tovarek.app. Called from the directory
+# that defines the target, as custom commands on a target must be.
+function(tovarek_macos_bundle target)
+  set_target_properties(${target} PROPERTIES
+    MACOSX_BUNDLE TRUE
+    OUTPUT_NAME Tovarek
+    MACOSX_BUNDLE_INFO_PLIST ${TOVAREK_MACOS_DIR}/Info.plist.in
+    MACOSX_BUNDLE_BUNDLE_NAME Tovarek
+    MACOSX_BUNDLE_GUI_IDENTIFIER ${TOVAREK_BUNDLE_ID}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING 1.0
+    MACOSX_BUNDLE_BUNDLE_VERSION 1)
+
+  # The bundle icon, made from assets/icon.png (1024 x 1024) with the system's sips and iconutil:
+  # an .iconset folder holds each size at 1x and 2x under the names iconutil expects.
+  set(icon_png ${CMAKE_SOURCE_DIR}/assets/icon.png)
+  if(EXISTS ${icon_png})
+    set(iconset ${CMAKE_CURRENT_BINARY_DIR}/Tovarek.iconset)
+    set(icns ${CMAKE_CURRENT_BINARY_DIR}/Tovarek.icns)
+    set(resize_commands)
+    foreach(size 16 32 128 256 512)
+      math(EXPR double "${size} * 2")
+      list(APPEND resize_commands
+        COMMAND sips -z ${size} ${size} ${icon_png} --out ${iconset}/icon_${size}x${size}.png
+        COMMAND sips -z ${double} ${double} ${icon_png} --out ${iconset}/icon_${size}x${size}@2x.png)
+    endforeach()
+    add_custom_command(OUTPUT ${icns}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${iconset}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+      ${resize_commands}
+      COMMAND iconutil -c icns -o ${icns} ${iconset}
+      DEPENDS ${icon_png}
+      COMMENT "Making Tovarek.icns from assets/icon.png"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${icns})
+    set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+    set_target_properties(${target} PROPERTIES MACOSX_BUNDLE_ICON_FILE Tovarek.icns)
+  else()
+    message(WARNING "assets/icon.png is missing: Tovarek.app gets no icon")
+  endif()
+
+  # Seals the executable, Info.plist and the icon into one signature.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND codesign --force --sign ${TOVAREK_CODESIGN_IDENTITY} $<TARGET_BUNDLE_DIR:${target}>
+    VERBATIM)
+endfunction()

@@ -1,0 +1,40 @@
+// Feeds arbitrary frames to the phone message decoder.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "link/json.h"
+#include "link/protocol.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+// A decoded name goes back out in the connected reply; the reply must read back as the same text.
+void check_reply(const std::string& name) {
+    const auto reply = tovarek::json::parse(tovarek::connected_reply(name));
+    const auto* value = std::get_if<tovarek::json::Value>(&reply);
+    check(value != nullptr);
+    const auto* server_name = value->member("serverName");
+    check(server_name != nullptr && server_name->text == name);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto result = tovarek::parse_client_message(text);
+    if (const auto* failure = std::get_if<tovarek::DecodeFailure>(&result)) {
+        check(failure->description.find(" at line ") != std::string::npos);
+        check_reply(failure->description);
+        return 0;
+    }
+    // Whatever decodes as a message is also one well-formed JSON value.
+    check(std::holds_alternative<tovarek::json::Value>(tovarek::json::parse(text)));
+    const auto& kind = std::get<tovarek::ClientMessage>(result).kind;
+    if (const auto* hello = std::get_if<tovarek::ClientMessage::Hello>(&kind)) check_reply(hello->device_name);
+    if (const auto* input = std::get_if<tovarek::ClientMessage::TextInput>(&kind)) check_reply(input->text);
+    return 0;
+}
