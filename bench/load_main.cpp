@@ -1,7 +1,7 @@
 // tovarek-load: the phones and the X observer of the end-to-end benchmarks.
-//   tovarek-load pointer RATE_HZ SECONDS
-//   tovarek-load flood SECONDS
-//   tovarek-load scale PHONES RATE_HZ SECONDS
+//   tovarek-load pointer RATE_HZ SECONDS [AGENT_PID]
+//   tovarek-load flood SECONDS [AGENT_PID]
+//   tovarek-load scale PHONES RATE_HZ SECONDS [AGENT_PID]
 //   tovarek-load typing
 //   tovarek-load idle AGENT_PID SECONDS PHONES[,PHONES...]
 //   tovarek-load startup AGENT_PATH RUNS
@@ -18,7 +18,8 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: tovarek-load pointer RATE SECONDS | flood SECONDS | scale PHONES RATE SECONDS | typing |\n"
+    std::fputs("usage: tovarek-load pointer RATE SECONDS [PID] | flood SECONDS [PID] | scale PHONES RATE SECONDS [PID] |\n"
+               "       typing |\n"
                "       idle PID SECONDS COUNTS | startup AGENT RUNS\n",
                stderr);
     return 2;
@@ -31,6 +32,10 @@ std::vector<int> counts(const std::string& list) {
     return out;
 }
 
+pid_t optional_pid(const std::vector<std::string>& args, std::size_t index) {
+    return index < args.size() ? static_cast<pid_t>(std::stol(args[index])) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +43,12 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage();
     try {
         const std::string& what = args[0];
-        if (what == "pointer" && args.size() == 3) {
-            bench::pointer_latency(std::stod(args[1]), std::stod(args[2]));
-        } else if (what == "flood" && args.size() == 2) {
-            bench::pointer_flood(std::stod(args[1]));
-        } else if (what == "scale" && args.size() == 4) {
-            bench::pointer_scale(std::stoi(args[1]), std::stod(args[2]), std::stod(args[3]));
+        if (what == "pointer" && (args.size() == 3 || args.size() == 4)) {
+            bench::pointer_latency(std::stod(args[1]), std::stod(args[2]), optional_pid(args, 3));
+        } else if (what == "flood" && (args.size() == 2 || args.size() == 3)) {
+            bench::pointer_flood(std::stod(args[1]), optional_pid(args, 2));
+        } else if (what == "scale" && (args.size() == 4 || args.size() == 5)) {
+            bench::pointer_scale(std::stoi(args[1]), std::stod(args[2]), std::stod(args[3]), optional_pid(args, 4));
         } else if (what == "typing" && args.size() == 1) {
             bench::typing();
         } else if (what == "idle" && args.size() == 4) {

@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "clock.h"
 #include "phones.h"
+#include "proc.h"
 #include "scenarios.h"
 #include "stats.h"
 
@@ -25,37 +24,6 @@ namespace {
 constexpr std::uint16_t kPort = 38475;
 constexpr std::uint16_t kDiscoveryPort = 38476;
 constexpr std::int64_t kMs = 1'000'000;
-
-struct ProcessSample {
-    double cpu_s = 0;  // user + system time so far
-    double rss_mib = 0;
-    int threads = 0;
-};
-
-ProcessSample sample(pid_t pid) {
-    ProcessSample s;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) throw std::runtime_error("the agent is gone");
-    // Fields after the command name (which may hold spaces) start at field 3.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    s.cpu_s = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) s.rss_mib = std::stod(line.substr(6)) / 1024.0;
-        if (line.rfind("Threads:", 0) == 0) s.threads = std::stoi(line.substr(8));
-    }
-    return s;
-}
 
 struct Udp {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -126,7 +94,7 @@ void idle(pid_t agent, const std::vector<int>& phone_counts, double seconds) {
         const ProcessSample after = sample(agent);
         const double wall_s = static_cast<double>(now_ns() - t0) / 1e9;
         const std::string name = "idle_" + std::to_string(count) + "phones";
-        print_figure(name + "_cpu", 100.0 * (after.cpu_s - before.cpu_s) / wall_s, "%core");
+        print_figure(name + "_cpu", cpu_percent(before, after, wall_s), "%core");
         if (count > 0) {
             print_figure(name + "_rss", after.rss_mib, "MiB");
             print_figure(name + "_threads", after.threads, "threads");

@@ -7,6 +7,7 @@
 #include "observer.h"
 #include "path.h"
 #include "phones.h"
+#include "proc.h"
 #include "scenarios.h"
 #include "stats.h"
 
@@ -92,6 +93,26 @@ std::vector<std::int64_t> round_trips(Phone& phone, const std::string& frame, in
     return rtts;
 }
 
+// The agent's CPU use over a stretch of a run; nothing when no pid was given.
+struct CpuWatch {
+    pid_t pid = 0;
+    ProcessSample before{};
+    std::int64_t t0 = 0;
+
+    explicit CpuWatch(pid_t agent) : pid(agent), t0(now_ns()) {
+        if (pid != 0) before = sample(pid);
+    }
+    // Percent of one core since construction; negative when not sampled.
+    double percent() const {
+        if (pid == 0) return -1;
+        return cpu_percent(before, sample(pid), static_cast<double>(now_ns() - t0) / 1e9);
+    }
+};
+
+void print_cpu(const std::string& name, double percent) {
+    if (percent >= 0) print_figure(name + "_agent_cpu", percent, "%core");
+}
+
 // Parks the pointer once nothing else moves it any more.
 void prepare_pointer(Observer& observer) {
     if (!wait_quiet(observer, 300'000'000, now_ns() + 30 * kSecond))
@@ -104,7 +125,7 @@ std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(
 
 }  // namespace
 
-void pointer_latency(double rate_hz, double seconds) {
+void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     auto observer = start_observer();
     const std::string rate = rate_name(rate_hz);
 
@@ -136,8 +157,10 @@ void pointer_latency(double rate_hz, double seconds) {
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
     since = now_ns();
+    const CpuWatch watch(agent);
     const Sent sent = send_circles(phones, rate_hz, seconds);
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
+    const double cpu = watch.percent();
     const auto motions = motions_since(*observer, since);
     const auto latencies = match_in_order(sent.moving, motions);
     close_phone(*phones[0]);
@@ -151,14 +174,17 @@ void pointer_latency(double rate_hz, double seconds) {
     print_figure(name + "_floor_p99", floor_p99, "ms");
     print_figure(name + "_added_p99", agent_p99 - floor_p99, "ms");
     print_figure(name + "_added_p99_to_floor", floor_p99 > 0 ? (agent_p99 - floor_p99) / floor_p99 : 0, "x");
+    print_cpu(name, cpu);
 }
 
-void pointer_flood(double seconds) {
+void pointer_flood(double seconds, pid_t agent) {
     auto observer = start_observer();
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
     const std::int64_t since = now_ns();
+    const CpuWatch watch(agent);
     const Sent sent = send_circles(phones, 0, seconds);
+    const double cpu = watch.percent();
     // The backlog drains after the last write; wait a bounded while for it.
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);
     const auto motions = motions_since(*observer, since);
@@ -186,15 +212,18 @@ void pointer_flood(double seconds) {
     print_figure("flood_unperformed_after_drain_wait",
                  static_cast<double>(sent.moving.size()) - static_cast<double>(std::min(motions.size(), sent.moving.size())),
                  "messages");
+    print_cpu("flood", cpu);
 }
 
-void pointer_scale(int phone_count, double rate_hz, double seconds) {
+void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent) {
     auto observer = start_observer();
     prepare_pointer(*observer);
     auto phones = connect_phones(phone_count);
     const std::int64_t since = now_ns();
+    const CpuWatch watch(agent);
     const Sent sent = send_circles(phones, rate_hz, seconds);
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
+    const double cpu = watch.percent();
     const auto motions = motions_since(*observer, since);
     const auto latencies = match_in_order(sent.moving, motions);
     for (auto& phone : phones) close_phone(*phone);
@@ -204,6 +233,7 @@ void pointer_scale(int phone_count, double rate_hz, double seconds) {
     print_latency(name, latencies);
     print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
                  "messages");
+    print_cpu(name, cpu);
 }
 
 }  // namespace bench
