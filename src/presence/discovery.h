@@ -1,22 +1,45 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/shared_state.h"
 
 namespace tovarek {
 
+// A UDP socket descriptor that closes itself.
+class UdpSocket {
+public:
+    explicit UdpSocket(int fd) : fd_(fd) {}
+    UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UdpSocket& operator=(UdpSocket&&) = delete;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    ~UdpSocket();
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // Starts the detached discovery thread, which binds UDP 0.0.0.0:port and answers
-// discovery requests until the process ends. Returns at once.
-// Throws std::system_error when the thread cannot be started.
+// discovery requests until the process ends; it ends silently when the port cannot
+// be bound. Returns at once. Throws std::system_error when the thread cannot be started.
 void spawn_discovery_responder(SharedState state, std::uint16_t port = DISCOVERY_PORT);
 
-// The answer datagram for one request, or nothing when the request is not a
-// well-formed discovery request. host is the address the requester reaches us at.
-std::optional<std::string> discovery_answer(std::string_view request, std::string_view host,
-                                            std::string_view server_name);
+// The same on a socket that is already bound (tests bind 127.0.0.1 on an ephemeral port).
+void spawn_discovery_responder(SharedState state, UdpSocket bound);
+
+// Whether a datagram is a discovery request: one JSON value, only white space after it,
+// an object whose "type" is the string "discover" and whose "protocol" is the string
+// "brisolde_v1". Other members are ignored.
+bool is_discovery_request(std::string_view datagram);
+
+// The compact answer: {"host":"<host>","port":38475,"serverName":"<name>","type":"discover_response"}.
+// host is the address through which the requester reaches this machine.
+std::string discovery_answer(std::string_view host, std::string_view server_name);
 
 }  // namespace tovarek

@@ -151,8 +151,12 @@ class Phone:
 
     def __init__(self, port=WEBSOCKET_PORT, path="/"):
         self.loop = asyncio.new_event_loop()
-        self.ws = self.loop.run_until_complete(
-            websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, open_timeout=10))
+
+        # Connecting from inside the loop binds the client to this loop, not to the default one.
+        async def connect():
+            return await websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, open_timeout=10)
+
+        self.ws = self.loop.run_until_complete(connect())
 
     def send(self, message):
         """Sends a dict as JSON text, or a str / bytes as it is."""

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "link/protocol.h"
+
+namespace tovarek {
+
+// The unbounded FIFO between one connection handler and its input worker.
+// The handler's side closes it when it is done; the worker's side marks itself gone
+// when it ends, after which sends fail.
+class InputChannel {
+public:
+    // Queues without waiting. Returns the failure's description when the receiver is gone.
+    std::optional<std::string> send(ClientMessage message);
+
+    // No more sends: the receiver takes what is queued and then sees the end.
+    void close_sending();
+
+    // Waits for the next message in arrival order; nothing once sending is closed
+    // and the queue is drained.
+    std::optional<ClientMessage> receive();
+
+    // The receiver ends: what is still queued is dropped and later sends fail.
+    void close_receiving();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<ClientMessage> queue_;
+    std::size_t peak_length_ = 0;
+    bool sending_closed_ = false;
+    bool receiver_gone_ = false;
+};
+
+// The longest any input queue of this process has been, for benchmarks.
+std::size_t largest_input_queue_length();
+
+}  // namespace tovarek
