@@ -1,0 +1,234 @@
+"""The Linux osascript and screencapture helpers under Xvfb.
+
+Keys are read back by x_key_recorder, an X client that holds the focus and looks keys up as
+ordinary applications do, and by a real xterm. The helpers run directly from the build tree.
+"""
+import os
+import subprocess
+
+import pytest
+
+from conftest import BUILD_DIR, wait_for
+from xkeys import CONTROL_MASK, MOD1_MASK, SHIFT_MASK, Recorder, helper_env, png_info, root_size, settle
+
+OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
+SCREENCAPTURE = BUILD_DIR / "libexec" / "tovarek" / "screencapture"
+TELL = 'tell application "System Events" to '
+TRICKY_TEXT = 'Hé€ "x" \\ ok ÄЖ'
+def keystroke(text):
+    return TELL + 'keystroke "' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def osascript(display, *args, **extra_env):
+    return subprocess.run([str(OSASCRIPT), *args], env=helper_env(display, **extra_env),
+                          capture_output=True, text=True, timeout=30)
+
+
+def screencapture(display, *args):
+    return subprocess.run([str(SCREENCAPTURE), *args], env=helper_env(display),
+                          capture_output=True, text=True, timeout=30)
+
+
+def keymap(display):
+    return subprocess.run(["xmodmap", "-pke"], env=helper_env(display), capture_output=True,
+                          text=True, check=True, timeout=10).stdout
+
+
+def xmodmap(display, expression):
+    subprocess.run(["xmodmap", "-e", expression], env=helper_env(display), check=True, timeout=10)
+
+
+@pytest.fixture
+def recorder(xvfb):
+    rec = Recorder(xvfb.display)
+    yield rec
+    rec.stop()
+
+
+def test_shortcut_arrives_with_control_and_shift(xvfb, recorder):
+    result = osascript(xvfb.display, "-e", TELL + "key code 48 using {command down, shift down}")
+    assert result.returncode == 0, result.stderr
+    [tab] = recorder.wait_keys(1)
+    assert tab["key"] == "Tab"
+    assert tab["state"] & (CONTROL_MASK | SHIFT_MASK | MOD1_MASK) == CONTROL_MASK | SHIFT_MASK
+    # Modifiers went down in order before the key.
+    assert [p["key"] for p in recorder.presses()] == ["Control_L", "Shift_L", "Tab"]
+
+
+def test_option_becomes_alt_and_fn_adds_nothing(xvfb, recorder):
+    assert osascript(xvfb.display, "-e", TELL + 'keystroke "d" using {option down}').returncode == 0
+    assert osascript(xvfb.display, "-e", TELL + "key code 126 using {fn down}").returncode == 0
+    d, up = recorder.wait_keys(2)
+    assert (d["key"], d["state"] & MOD1_MASK) == ("d", MOD1_MASK)
+    assert (up["key"], up["state"]) == ("Up", 0)
+
+
+NAMED_KEYS = [
+    (126, "Up"), (125, "Down"), (123, "Left"), (124, "Right"), (48, "Tab"), (53, "Escape"),
+    (36, "Return"), (49, "space"), (51, "BackSpace"), (24, "equal"), (27, "minus"),
+    (72, "XF86AudioRaiseVolume"), (73, "XF86AudioLowerVolume"), (144, "XF86MonBrightnessUp"),
+    (145, "XF86MonBrightnessDown"), (100, "XF86AudioPlay"), (101, "XF86AudioNext"),
+    (98, "XF86AudioPrev"),
+]
+
+
+def test_each_named_key_arrives_as_its_keysym(xvfb, recorder):
+    for code, _ in NAMED_KEYS:
+        result = osascript(xvfb.display, "-e", TELL + f"key code {code}")
+        assert result.returncode == 0, (code, result.stderr)
+    keys = recorder.wait_keys(len(NAMED_KEYS))
+    assert [(p["key"], p["state"]) for p in keys] == [(name, 0) for _, name in NAMED_KEYS]
+
+
+def test_key_absent_from_the_keymap_gets_a_spare_keycode(xvfb, recorder):
+    line = next(l for l in keymap(xvfb.display).splitlines() if l.split("=")[1].split()[:1] == ["XF86AudioPrev"])
+    keycode = line.split("=")[0].split()[1]
+    xmodmap(xvfb.display, f"keycode {keycode} =")
+    try:
+        before = keymap(xvfb.display)
+        assert "XF86AudioPrev" not in before
+        assert osascript(xvfb.display, "-e", TELL + "key code 98").returncode == 0
+        [prev] = recorder.wait_keys(1)
+        assert prev["key"] == "XF86AudioPrev"
+        assert keymap(xvfb.display) == before
+    finally:
+        xmodmap(xvfb.display, line)
+
+
+def test_text_arrives_exactly_and_the_keymap_is_restored(xvfb, recorder):
+    before = keymap(xvfb.display)
+    for _ in range(20):
+        result = osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT))
+        assert result.returncode == 0, result.stderr
+    expected = TRICKY_TEXT * 20
+    settle(lambda: len(recorder.text()) >= len(expected))
+    assert recorder.text() == expected
+    assert keymap(xvfb.display) == before
+
+
+def test_text_longer_than_the_spare_keycodes_arrives_in_batches(xvfb, recorder):
+    # More distinct characters outside the keymap than a bare Xvfb has spare keycodes.
+    text = "абвгдежзийклмнопрстуфхцчшщъыьэюя АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\n\tøæåØÆÅ"
+    before = keymap(xvfb.display)
+    assert osascript(xvfb.display, "-e", keystroke(text)).returncode == 0
+    settle(lambda: len(recorder.text()) >= len(text))
+    assert recorder.text() == text.replace("\n", "\r")
+    assert keymap(xvfb.display) == before
+
+
+def test_a_real_xterm_reads_the_text(xvfb, tmp_path):
+    out = tmp_path / "typed.txt"
+    ready = tmp_path / "ready"
+    term = subprocess.Popen(
+        ["xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", f': > "{ready}"; exec cat > "{out}"'],
+        env=helper_env(xvfb.display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(ready.exists, what="xterm to start cat")
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(term.pid)],
+                                env=helper_env(xvfb.display), capture_output=True, text=True,
+                                timeout=10).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=helper_env(xvfb.display),
+                       check=True, timeout=10)
+        before = keymap(xvfb.display)
+        for _ in range(20):
+            assert osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT + "\n")).returncode == 0
+        expected = (TRICKY_TEXT + "\n") * 20
+        settle(lambda: len(out.read_text(encoding="utf-8")) >= len(expected))
+        assert out.read_text(encoding="utf-8") == expected
+        assert keymap(xvfb.display) == before
+    finally:
+        term.terminate()
+        term.wait(timeout=5)
+
+
+REFUSED = [
+    ["-e", 'tell application "Finder" to key code 48'],
+    ["-e", TELL + "key code 63"],
+    ["-e", TELL + "key code 63 using {fn down}"],
+    ["-e", TELL + 'keystroke "abc" using {hyper down}'],
+    ["-e", TELL + 'keystroke "abc\\n"'],
+    ["-e", TELL + 'keystroke "abc" trailing'],
+    ["-e", TELL + 'keystroke "bell \a"'],
+    ["-e", 'do shell script "touch /tmp/tovarek-should-not-exist"'],
+    ["-e"],
+    [],
+    ["-x", TELL + 'keystroke "a"'],
+    ["-e", TELL + 'keystroke "a"', "extra"],
+]
+
+
+def test_scripts_outside_the_grammar_fail_and_send_nothing(xvfb, recorder):
+    for args in REFUSED:
+        result = osascript(xvfb.display, *args)
+        assert result.returncode == 1, args[:2]
+        assert result.stderr.startswith("osascript: "), args[:2]
+    # A sentinel key: everything before it would have arrived first.
+    assert osascript(xvfb.display, "-e", TELL + "key code 53").returncode == 0
+    recorder.wait_keys(1)
+    assert [p["key"] for p in recorder.presses()] == ["Escape"]
+
+
+def test_without_a_display_both_helpers_fail(tmp_path):
+    result = osascript(None, "-e", keystroke("a"))
+    assert (result.returncode, result.stderr) == (1, "osascript: cannot open the X display\n")
+    shot = tmp_path / "shot.png"
+    result = screencapture(None, "-x", str(shot))
+    assert result.returncode == 1 and result.stderr.startswith("screencapture: ")
+    assert not shot.exists()
+
+
+@pytest.fixture
+def fake_pactl(tmp_path):
+    """A pactl that records its arguments and answers the mute query with $FAKE_MUTE."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    calls = tmp_path / "calls.txt"
+    script = bin_dir / "pactl"
+    script.write_text(f'#!/bin/sh\necho "$@" >> "{calls}"\n'
+                      'if [ "$1" = get-sink-mute ]; then echo "Mute: $FAKE_MUTE"; fi\n'
+                      'exit "${FAKE_STATUS:-0}"\n')
+    script.chmod(0o755)
+    return bin_dir, calls
+
+
+def test_volume_scripts_use_pactl_on_the_default_sink(fake_pactl):
+    bin_dir, calls = fake_pactl
+    path = f"{bin_dir}:/usr/bin:/bin"
+    for mute, printed in (("yes", "true\n"), ("no", "false\n")):
+        result = osascript(None, "-e", "output muted of (get volume settings)", PATH=path, FAKE_MUTE=mute)
+        assert (result.returncode, result.stdout) == (0, printed)
+    assert osascript(None, "-e", "set volume with output muted", PATH=path).returncode == 0
+    assert osascript(None, "-e", "set volume without output muted", PATH=path).returncode == 0
+    assert calls.read_text().splitlines() == [
+        "get-sink-mute @DEFAULT_SINK@", "get-sink-mute @DEFAULT_SINK@",
+        "set-sink-mute @DEFAULT_SINK@ 1", "set-sink-mute @DEFAULT_SINK@ 0"]
+
+
+def test_volume_scripts_fail_without_a_working_pactl(fake_pactl, tmp_path):
+    bin_dir, _ = fake_pactl
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    query, mute = "output muted of (get volume settings)", "set volume with output muted"
+    missing = {"PATH": str(empty)}
+    failing = {"PATH": str(bin_dir), "FAKE_STATUS": "1", "FAKE_MUTE": "no"}
+    garbled = {"PATH": str(bin_dir), "FAKE_MUTE": "maybe"}
+    for script, env in ((query, missing), (mute, missing), (query, failing), (mute, failing), (query, garbled)):
+        result = osascript(None, "-e", script, **env)
+        assert (result.returncode, result.stdout) == (1, ""), (script, env)
+        assert result.stderr.startswith("osascript: "), (script, env)
+
+
+def test_screencapture_writes_the_root_window_as_png(xvfb, recorder, tmp_path):
+    shot = tmp_path / "shot.png"
+    result = screencapture(xvfb.display, "-x", str(shot))
+    assert result.returncode == 0, result.stderr
+    # The recorder's white window sits at the top left corner.
+    assert png_info(shot, (10, 10)) == ["PNG", *root_size(xvfb.display), "srgb(255,255,255)"]
+
+
+def test_screencapture_refuses_bad_paths_and_arguments(xvfb, tmp_path):
+    result = screencapture(xvfb.display, "-x", str(tmp_path / "missing" / "shot.png"))
+    assert result.returncode == 1 and result.stderr.startswith("screencapture: ")
+    for args in ([], ["-x"], ["-x", ""], ["-y", str(tmp_path / "a.png")], ["-x", str(tmp_path / "b.png"), "extra"]):
+        assert screencapture(xvfb.display, *args).returncode == 1, args
+    assert list(tmp_path.iterdir()) == []

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <X11/XF86keysym.h>
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "osascript/keys.h"
+#include "osascript/script.h"
+
+namespace tovarek::helper {
+namespace {
+
+using W = ModifierWord;
+const std::string tell = "tell application \"System Events\" to ";
+
+TEST(OsascriptGrammar, AcceptsTheScriptsTheAgentEmits) {
+    struct Case {
+        std::string script;
+        Command expected;
+    };
+    const Case cases[] = {
+        {tell + "key code 72", KeyCodeCommand{72, {}}},
+        {tell + "key code 126 using {control down}", KeyCodeCommand{126, {W::control}}},
+        {tell + "key code 48 using {command down, shift down}", KeyCodeCommand{48, {W::command, W::shift}}},
+        {tell + "key code 63 using {fn down}", KeyCodeCommand{63, {W::fn}}},
+        {tell + "keystroke \"d\" using {command down, option down, control down}",
+         KeystrokeCommand{U"d", {W::command, W::option, W::control}}},
+        {tell + "keystroke \"q\" using {command down, command down}", KeystrokeCommand{U"q", {W::command, W::command}}},
+        {tell + "keystroke \"\"", KeystrokeCommand{U"", {}}},
+        {tell + "keystroke \"Hé€ \\\"x\\\" \\\\ ok ÄЖ\"", KeystrokeCommand{U"Hé€ \"x\" \\ ok ÄЖ", {}}},
+        {tell + "keystroke \"\\\\\\\"\"", KeystrokeCommand{U"\\\"", {}}},
+        {tell + "keystroke \"a\nb\tc {x}\"", KeystrokeCommand{U"a\nb\tc {x}", {}}},
+        {tell + "keystroke \"using {shift down}\"", KeystrokeCommand{U"using {shift down}", {}}},
+        {"output muted of (get volume settings)", VolumeCommand::query_muted},
+        {"set volume with output muted", VolumeCommand::mute},
+        {"set volume without output muted", VolumeCommand::unmute},
+    };
+    for (const auto& c : cases) {
+        const ParsedScript parsed = parse_script(c.script);
+        ASSERT_TRUE(parsed.command.has_value()) << c.script << ": " << parsed.error;
+        EXPECT_EQ(*parsed.command, c.expected) << c.script;
+    }
+}
+
+TEST(OsascriptGrammar, RefusesEverythingElse) {
+    const std::string refused[] = {
+        "",
+        "tell application \"Finder\" to key code 48",
+        "tell application \"System Events\" to key code",
+        tell + "key code -1",
+        tell + "key code 4294967344",
+        tell + "key code 48 ",
+        tell + "key code 48\n",
+        tell + "key code 48; do shell script \"rm -rf ~\"",
+        tell + "key code 48 using {}",
+        tell + "key code 48 using {hyper down}",
+        tell + "key code 48 using {command down,shift down}",
+        tell + "key code 48 using {command down, }",
+        tell + "key code 48 using {command down",
+        tell + "key code 48 using {command down} extra",
+        tell + "keystroke \"abc",
+        tell + "keystroke abc",
+        tell + "keystroke \"a\\nb\"",
+        tell + "keystroke \"a\\tb\"",
+        tell + "keystroke \"a\\\"",
+        tell + "keystroke \"a\" \"b\"",
+        tell + "keystroke \"a\" using {command down}x",
+        tell + "keystroke \"bad \xFF byte\"",
+        tell + "delay 1",
+        "tell application \"System Events\"  to key code 48",
+        "set volume output volume 100",
+        "output muted of (get volume settings) ",
+        "do shell script \"id\"",
+    };
+    for (const auto& script : refused) {
+        const ParsedScript parsed = parse_script(script);
+        EXPECT_FALSE(parsed.command.has_value()) << script;
+        EXPECT_FALSE(parsed.error.empty()) << script;
+    }
+}
+
+TEST(OsascriptGrammar, RefusesOverlongScripts) {
+    const std::string body(max_script_bytes, 'a');
+    EXPECT_FALSE(parse_script(tell + "keystroke \"" + body + "\"").command.has_value());
+    const std::string fits(max_script_bytes - tell.size() - 12, 'a');
+    EXPECT_TRUE(parse_script(tell + "keystroke \"" + fits + "\"").command.has_value());
+}
+
+TEST(OsascriptKeys, KeyCodesMapToKeysyms) {
+    const std::pair<std::int32_t, Keysym> table[] = {
+        {126, XK_Up}, {125, XK_Down}, {123, XK_Left}, {124, XK_Right}, {48, XK_Tab}, {53, XK_Escape},
+        {36, XK_Return}, {49, XK_space}, {51, XK_BackSpace}, {24, XK_equal}, {27, XK_minus},
+        {72, XF86XK_AudioRaiseVolume}, {73, XF86XK_AudioLowerVolume}, {144, XF86XK_MonBrightnessUp},
+        {145, XF86XK_MonBrightnessDown}, {100, XF86XK_AudioPlay}, {101, XF86XK_AudioNext}, {98, XF86XK_AudioPrev},
+    };
+    for (const auto& [code, keysym] : table) EXPECT_EQ(keysym_for_key_code(code), keysym) << code;
+    for (const std::int32_t code : {63, 0, 50, -1, 1000}) EXPECT_FALSE(keysym_for_key_code(code)) << code;
+}
+
+TEST(OsascriptKeys, ModifierWordsMapToXModifiersOnceInOrder) {
+    EXPECT_EQ(x_modifiers_for({W::command, W::shift}), (std::vector{XModifier::control, XModifier::shift}));
+    EXPECT_EQ(x_modifiers_for({W::option, W::command, W::control}), (std::vector{XModifier::alt, XModifier::control}));
+    EXPECT_EQ(x_modifiers_for({W::fn}), std::vector<XModifier>{});
+    EXPECT_EQ(x_modifiers_for({W::shift, W::fn, W::shift}), std::vector{XModifier::shift});
+}
+
+TEST(OsascriptKeys, CharactersMapToKeysyms) {
+    const std::pair<char32_t, Keysym> table[] = {
+        {U'a', XK_a}, {U'A', XK_A}, {U' ', XK_space}, {U'~', XK_asciitilde}, {U'é', XK_eacute},
+        {U'Ä', XK_Adiaeresis}, {U'\u00A0', XK_nobreakspace}, {U'€', 0x010020AC}, {U'Ж', 0x01000416},
+        {U'😀', 0x0101F600}, {U'\n', XK_Return}, {U'\r', XK_Return}, {U'\t', XK_Tab},
+    };
+    for (const auto& [c, keysym] : table) EXPECT_EQ(keysym_for_character(c), keysym) << static_cast<unsigned>(c);
+    for (const char32_t c : {U'\0', U'\x07', U'\x1B', U'\x7F', U'\u0085'}) {
+        EXPECT_FALSE(keysym_for_character(c)) << static_cast<unsigned>(c);
+    }
+}
+
+}  // namespace
+}  // namespace tovarek::helper

@@ -1,0 +1,49 @@
+#pragma once
+
+// Spare keycodes lent to keysyms that the keymap lacks, and given back afterwards.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "osascript/keymap.h"
+
+namespace tovarek::helper {
+
+// How long applications get to read a temporary binding: they fetch the keymap when
+// they handle the MappingNotify, which may come well after our key events were sent.
+// 100 ms lost characters in xterm on a busy machine; 300 ms did not.
+inline constexpr std::chrono::milliseconds settle_time{300};
+
+class BorrowedKeys {
+public:
+    BorrowedKeys(Display* display, const Keymap& keymap);
+    ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
+    BorrowedKeys(const BorrowedKeys&) = delete;
+    BorrowedKeys& operator=(const BorrowedKeys&) = delete;
+
+    // How many keysyms one batch can hold.
+    std::size_t capacity() const { return spare_.size(); }
+
+    // Binds keysyms[i] to its own spare keycode, the same keysym on every level so
+    // that neither Shift nor X's case conversion can change what it types. A previous
+    // batch is given time to be read first. Requires keysyms.size() <= capacity().
+    std::vector<KeyCode> bind(const std::vector<Keysym>& keysyms);
+
+    // After a pause, puts the borrowed keycodes back as they were. Safe to call twice.
+    void give_back();
+
+private:
+    // Writes one keysym list per keycode, one request for each run of adjacent keycodes.
+    void write(std::size_t count, const std::vector<Keysym>& keysym_per_key);
+    void settle();
+
+    Display* display_;
+    std::vector<KeyCode> spare_;
+    int keysyms_per_keycode_;
+    std::size_t lent_ = 0;  // how many spare keycodes carry a binding now
+};
+
+}  // namespace tovarek::helper

@@ -1,0 +1,42 @@
+#include "screencapture/png_file.h"
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace tovarek::helper {
+namespace {
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+bool write_png(const RgbImage& image, const std::string& path, std::string& error) {
+    std::vector<unsigned char> png;
+    if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, image.pixels.data(),
+                                image.width * 3)) {
+        error = "cannot encode the PNG";
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        error = "cannot open " + path + " for writing";
+        return false;
+    }
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    file.close();
+    if (!file) {
+        std::remove(path.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tovarek::helper
