@@ -1,0 +1,129 @@
+#include "phones.h"
+
+#include <utility>  // Boost 1.74's asio headers need it first under GCC 12
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace bench {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+struct Phone {
+    asio::io_context context;
+    websocket::stream<tcp::socket> ws{context};
+    beast::flat_buffer buffer;
+};
+
+void PhoneDeleter::operator()(Phone* phone) const { delete phone; }
+
+PhoneHandle connect_phone(std::uint16_t port) {
+    PhoneHandle phone(new Phone);
+    try {
+        auto& socket = beast::get_lowest_layer(phone->ws);
+        socket.connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+        socket.set_option(tcp::no_delay(true));
+        phone->ws.handshake("127.0.0.1:" + std::to_string(port), "/");
+        phone->ws.text(true);
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error(error.what());
+    }
+    return phone;
+}
+
+void send_text(Phone& phone, std::string_view text) {
+    try {
+        phone.ws.write(asio::buffer(text.data(), text.size()));
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+std::optional<std::string> receive_text(Phone& phone, int timeout_ms) {
+    // Blocking reads cannot time out; run one asynchronous read for at most the timeout.
+    boost::system::error_code result = asio::error::would_block;
+    phone.buffer.clear();
+    phone.ws.async_read(phone.buffer, [&](boost::system::error_code ec, std::size_t) { result = ec; });
+    phone.context.restart();
+    phone.context.run_for(std::chrono::milliseconds(timeout_ms));
+    if (result == asio::error::would_block) {
+        // Cancelling a WebSocket read leaves the stream unusable: close it.
+        beast::get_lowest_layer(phone.ws).close();
+        phone.context.restart();
+        phone.context.run();
+        throw std::runtime_error("no reply in time");
+    }
+    if (result) throw std::runtime_error(result.message());
+    return beast::buffers_to_string(phone.buffer.data());
+}
+
+bool say_hello(Phone& phone, std::string_view device_name, int timeout_ms) {
+    send_text(phone, std::string(R"({"type":"hello","device_name":")") + std::string(device_name) + "\"}");
+    try {
+        const auto reply = receive_text(phone, timeout_ms);
+        return reply && reply->find("\"type\":\"connected\"") != std::string::npos;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+void close_phone(Phone& phone) {
+    auto& socket = beast::get_lowest_layer(phone.ws);
+    if (!socket.is_open()) return;
+    boost::system::error_code ignored;
+    phone.ws.async_close(websocket::close_code::normal, [](boost::system::error_code) {});
+    phone.context.restart();
+    phone.context.run_for(std::chrono::milliseconds(500));
+    socket.close(ignored);
+    phone.context.restart();
+    phone.context.run_for(std::chrono::milliseconds(100));
+}
+
+struct EchoServer {
+    asio::io_context context;
+    tcp::acceptor acceptor{context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+    std::thread thread;
+};
+
+void EchoServerDeleter::operator()(EchoServer* server) const {
+    boost::system::error_code ignored;
+    server->acceptor.close(ignored);
+    if (server->thread.joinable()) server->thread.join();
+    delete server;
+}
+
+EchoServerHandle start_echo_server() {
+    EchoServerHandle server(new EchoServer);
+    server->thread = std::thread([s = server.get()] {
+        try {
+            tcp::socket socket = s->acceptor.accept();
+            socket.set_option(tcp::no_delay(true));
+            websocket::stream<tcp::socket> ws(std::move(socket));
+            ws.accept();
+            beast::flat_buffer buffer;
+            for (;;) {
+                ws.read(buffer);
+                ws.text(ws.got_text());
+                ws.write(buffer.data());
+                buffer.clear();
+            }
+        } catch (const boost::system::system_error&) {
+            // The client went away or the acceptor was closed: the echo is over.
+        }
+    });
+    return server;
+}
+
+std::uint16_t echo_port(const EchoServer& server) { return server.acceptor.local_endpoint().port(); }
+
+}  // namespace bench

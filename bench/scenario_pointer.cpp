@@ -1,0 +1,239 @@
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "clock.h"
+#include "observer.h"
+#include "path.h"
+#include "phones.h"
+#include "proc.h"
+#include "scenarios.h"
+#include "stats.h"
+
+namespace bench {
+namespace {
+
+constexpr std::uint16_t kPort = 38475;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+struct Sent {
+    std::vector<std::int64_t> moving;  // write stamps of the frames that post a motion, in order
+    std::int64_t frames = 0;
+    std::int64_t first_ns = 0;
+    std::int64_t last_ns = 0;
+};
+
+std::vector<PhoneHandle> connect_phones(int count) {
+    std::vector<PhoneHandle> phones;
+    for (int i = 0; i < count; ++i) {
+        phones.push_back(connect_phone(kPort));
+        if (!say_hello(*phones.back(), "bench-phone", 5000))
+            throw std::runtime_error("no connected reply to a hello");
+    }
+    return phones;
+}
+
+// Every phone sends its circle at rate_hz (0: as fast as it can), phases spread evenly.
+Sent send_circles(std::vector<PhoneHandle>& phones, double rate_hz, double seconds) {
+    const auto n = static_cast<int>(phones.size());
+    std::vector<PointerModel> models(phones.size());
+    std::vector<std::string> frames;  // one period's frames, built ahead so the loop only writes
+    Sent sent;
+    const std::int64_t period = rate_hz > 0 ? static_cast<std::int64_t>(1e9 / rate_hz) : 0;
+    const std::int64_t start = now_ns() + 10'000'000;
+    const std::int64_t end = start + static_cast<std::int64_t>(seconds * 1e9);
+    sent.first_ns = start;
+    for (std::int64_t k = 0;; ++k) {
+        if (period == 0 && now_ns() >= end) break;
+        if (period != 0 && start + k * period >= end) break;
+        for (int i = 0; i < n; ++i) {
+            const Delta d = circle_delta(i, k);
+            const std::string frame = pointer_move_frame(d);
+            const bool moves = models[static_cast<std::size_t>(i)].step(d);
+            if (period != 0) sleep_until_ns(start + k * period + period * i / n);
+            const std::int64_t t = now_ns();
+            send_text(*phones[static_cast<std::size_t>(i)], frame);
+            if (moves) sent.moving.push_back(t);
+            ++sent.frames;
+            sent.last_ns = t;
+        }
+    }
+    return sent;
+}
+
+// Pairs the k-th moving frame with the k-th raw motion: the agent performs one phone's
+// frames in order, and many phones' streams interleave closely enough at X.
+std::vector<std::int64_t> match_in_order(const std::vector<std::int64_t>& writes,
+                                         const std::vector<std::int64_t>& motions) {
+    std::vector<std::int64_t> latencies;
+    std::size_t negative = 0;
+    for (std::size_t k = 0; k < writes.size() && k < motions.size(); ++k) {
+        latencies.push_back(motions[k] - writes[k]);
+        if (motions[k] < writes[k]) ++negative;
+    }
+    if (negative > 0)
+        std::fprintf(stderr, "warning: %zu motions arrived before their frame was written (stray motion?)\n",
+                     negative);
+    if (motions.size() > writes.size())
+        std::fprintf(stderr, "warning: %zu more motions than moving frames\n", motions.size() - writes.size());
+    return latencies;
+}
+
+std::vector<std::int64_t> round_trips(Phone& phone, const std::string& frame, int count, bool expect_reply_type) {
+    std::vector<std::int64_t> rtts;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t t = now_ns();
+        send_text(phone, frame);
+        const auto reply = receive_text(phone, 2000);
+        if (!reply || (expect_reply_type && reply->find("connected") == std::string::npos))
+            throw std::runtime_error("unexpected round-trip reply");
+        rtts.push_back(now_ns() - t);
+    }
+    return rtts;
+}
+
+// The agent's CPU use over a stretch of a run; nothing when no pid was given.
+struct CpuWatch {
+    pid_t pid = 0;
+    ProcessSample before{};
+    std::int64_t t0 = 0;
+
+    explicit CpuWatch(pid_t agent) : pid(agent), t0(now_ns()) {
+        if (pid != 0) before = sample(pid);
+    }
+    // Percent of one core since construction; negative when not sampled.
+    double percent() const {
+        if (pid == 0) return -1;
+        return cpu_percent(before, sample(pid), static_cast<double>(now_ns() - t0) / 1e9);
+    }
+};
+
+void print_cpu(const std::string& name, double percent) {
+    if (percent >= 0) print_figure(name + "_agent_cpu", percent, "%core");
+}
+
+// Parks the pointer once nothing else moves it any more.
+void prepare_pointer(Observer& observer) {
+    if (!wait_quiet(observer, 300'000'000, now_ns() + 30 * kSecond))
+        std::fprintf(stderr, "warning: the pointer still moves from an earlier run\n");
+    park_pointer();
+    sleep_ms(50);
+}
+
+std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(rate_hz)) + "hz"; }
+
+}  // namespace
+
+void pointer_latency(double rate_hz, double seconds, pid_t agent) {
+    auto observer = start_observer();
+    const std::string rate = rate_name(rate_hz);
+
+    // Floor 1: the loopback WebSocket round trip with a trivial Beast echo server.
+    std::vector<std::int64_t> echo;
+    {
+        auto server = start_echo_server();
+        auto phone = connect_phone(echo_port(*server));
+        echo = round_trips(*phone, pointer_move_frame({3, 0}), 1000, false);
+        close_phone(*phone);
+    }
+    print_latency("floor_ws_echo_rtt_" + rate, echo);
+    {
+        auto phones = connect_phones(1);
+        print_latency("agent_hello_rtt_" + rate,
+                      round_trips(*phones[0], R"({"type":"hello","device_name":"bench"})", 500, true));
+        close_phone(*phones[0]);
+    }
+
+    // Floor 2: the same X observer timing motion posted with XTest directly.
+    prepare_pointer(*observer);
+    std::int64_t since = now_ns();
+    const auto posted = post_xtest_motion(rate_hz, seconds);
+    wait_motions(*observer, since, posted.size(), now_ns() + 5 * kSecond, kSecond);
+    const auto floor = match_in_order(posted, motions_since(*observer, since));
+    print_latency("floor_xtest_" + rate, floor);
+
+    // The agent: one phone, frames written at rate_hz.
+    prepare_pointer(*observer);
+    auto phones = connect_phones(1);
+    since = now_ns();
+    const CpuWatch watch(agent);
+    const Sent sent = send_circles(phones, rate_hz, seconds);
+    wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
+    const double cpu = watch.percent();
+    const auto motions = motions_since(*observer, since);
+    const auto latencies = match_in_order(sent.moving, motions);
+    close_phone(*phones[0]);
+
+    const std::string name = "pointer_" + rate;
+    print_latency(name, latencies);
+    print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
+                 "messages");
+    const double floor_p99 = to_ms(percentile(floor, 99)) + to_ms(percentile(echo, 99)) / 2;
+    const double agent_p99 = to_ms(percentile(latencies, 99));
+    print_figure(name + "_floor_p99", floor_p99, "ms");
+    print_figure(name + "_added_p99", agent_p99 - floor_p99, "ms");
+    print_figure(name + "_added_p99_to_floor", floor_p99 > 0 ? (agent_p99 - floor_p99) / floor_p99 : 0, "x");
+    print_cpu(name, cpu);
+}
+
+void pointer_flood(double seconds, pid_t agent) {
+    auto observer = start_observer();
+    prepare_pointer(*observer);
+    auto phones = connect_phones(1);
+    const std::int64_t since = now_ns();
+    const CpuWatch watch(agent);
+    const Sent sent = send_circles(phones, 0, seconds);
+    const double cpu = watch.percent();
+    // The backlog drains after the last write; wait a bounded while for it.
+    wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);
+    const auto motions = motions_since(*observer, since);
+    close_phone(*phones[0]);
+
+    // Backlog at each performed motion and at the last write: frames written but not yet
+    // performed. It includes frames still in socket buffers, so it bounds the agent's queue from above.
+    std::size_t backlog = 0;
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < motions.size(); ++k) {
+        while (written < sent.moving.size() && sent.moving[written] <= motions[k]) ++written;
+        backlog = std::max(backlog, written - std::min(written, k));
+    }
+    const auto performed_by_end = static_cast<std::size_t>(
+        std::upper_bound(motions.begin(), motions.end(), sent.last_ns) - motions.begin());
+    backlog = std::max(backlog, sent.moving.size() - std::min(sent.moving.size(), performed_by_end));
+
+    const double send_s = static_cast<double>(sent.last_ns - sent.first_ns) / 1e9;
+    const double perform_s =
+        motions.empty() ? 0 : static_cast<double>(motions.back() - sent.first_ns) / 1e9;
+    print_figure("flood_sent_rate", static_cast<double>(sent.frames) / send_s, "msg/s");
+    print_figure("flood_performed_rate", perform_s > 0 ? static_cast<double>(motions.size()) / perform_s : 0,
+                 "msg/s");
+    print_figure("flood_backlog_max", static_cast<double>(backlog), "messages");
+    print_figure("flood_unperformed_after_drain_wait",
+                 static_cast<double>(sent.moving.size()) - static_cast<double>(std::min(motions.size(), sent.moving.size())),
+                 "messages");
+    print_cpu("flood", cpu);
+}
+
+void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent) {
+    auto observer = start_observer();
+    prepare_pointer(*observer);
+    auto phones = connect_phones(phone_count);
+    const std::int64_t since = now_ns();
+    const CpuWatch watch(agent);
+    const Sent sent = send_circles(phones, rate_hz, seconds);
+    wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
+    const double cpu = watch.percent();
+    const auto motions = motions_since(*observer, since);
+    const auto latencies = match_in_order(sent.moving, motions);
+    for (auto& phone : phones) close_phone(*phone);
+
+    const std::string name = "scale_" + std::to_string(phone_count) + "x" + rate_name(rate_hz);
+    print_figure(name + "_sent", static_cast<double>(sent.frames), "messages");
+    print_latency(name, latencies);
+    print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
+                 "messages");
+    print_cpu(name, cpu);
+}
+
+}  // namespace bench
