@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -30,6 +31,9 @@ constexpr double REDRAW_INTERVAL_SECONDS = 0.5;
 
 // Frames drawn straight after input: a click or a hover takes ImGui a frame or two to settle.
 constexpr int SETTLING_FRAMES = 2;
+// Frames drawn because of input come at most this often: pointer motion over the window would
+// otherwise draw a frame per X event, which cost most of a core with a software renderer.
+constexpr auto MIN_FRAME_INTERVAL = std::chrono::milliseconds(33);
 
 struct GlfwLibrary {
     GlfwLibrary() = default;
@@ -119,6 +123,7 @@ void run_event_loop(GLFWwindow* window, CarvellonApp& app) {
     using Clock = std::chrono::steady_clock;
     const auto timeout = std::chrono::duration<double>(REDRAW_INTERVAL_SECONDS);
     int settling = 0;
+    auto last_frame = Clock::now();
     while (!glfwWindowShouldClose(window)) {
         if (settling > 0) {
             glfwPollEvents();
@@ -128,7 +133,14 @@ void run_event_loop(GLFWwindow* window, CarvellonApp& app) {
             glfwWaitEventsTimeout(REDRAW_INTERVAL_SECONDS);
             if (Clock::now() - start < timeout * 0.9) settling = SETTLING_FRAMES;  // woken by input
         }
+        const auto since_last = Clock::now() - last_frame;
+        if (since_last < MIN_FRAME_INTERVAL) {
+            // Input that arrives meanwhile is queued, and a quick click still shows in the next frame.
+            std::this_thread::sleep_for(MIN_FRAME_INTERVAL - since_last);
+            glfwPollEvents();
+        }
         draw_frame(window, app);
+        last_frame = Clock::now();
     }
 }
 
