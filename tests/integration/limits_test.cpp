@@ -150,6 +150,11 @@ int lowest_free_descriptor() {
 }
 
 TEST(AcceptLoop, RunningOutOfDescriptorsPausesAcceptingInsteadOfEndingIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan, built in beside ASan, checks virtual calls through a pipe it opens on the
+    // spot, which fails with no descriptor left; the plain and TSan builds run this.
+    GTEST_SKIP() << "not with UBSan";
+#endif
     platform::fake::reset();
     SharedState state("Studio Mac", {});
     state.approvals->decide(state.approvals->ask({"127.0.0.1", "Pixel"}, {}).id, Verdict::allowed);
