@@ -1,13 +1,176 @@
 #include "ui/window.h"
 
 #include <chrono>
-#include <thread>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "ui/app.h"
+#include "ui/assets.h"
+#include "ui/images.h"
+#include "ui/style.h"
 
 namespace tovarek {
+namespace {
 
-std::optional<std::string> run_window(SharedState) {
-    // Until the window exists the main thread just keeps the process alive.
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+// Window sizes in points.
+constexpr int INITIAL_WIDTH = 560;
+constexpr int INITIAL_HEIGHT = 660;
+constexpr int MINIMUM_WIDTH = 520;
+constexpr int MINIMUM_HEIGHT = 620;
+
+// Without input the window still redraws this often, so that the status, the address and
+// the permission are never older than this, while an idle window sleeps in between.
+constexpr double REDRAW_INTERVAL_SECONDS = 0.5;
+
+// Frames drawn straight after input: a click or a hover takes ImGui a frame or two to settle.
+constexpr int SETTLING_FRAMES = 2;
+
+struct GlfwLibrary {
+    GlfwLibrary() = default;
+    GlfwLibrary(const GlfwLibrary&) = delete;
+    GlfwLibrary& operator=(const GlfwLibrary&) = delete;
+    ~GlfwLibrary() { glfwTerminate(); }
+};
+
+struct WindowDeleter {
+    void operator()(GLFWwindow* window) const { glfwDestroyWindow(window); }
+};
+using WindowHandle = std::unique_ptr<GLFWwindow, WindowDeleter>;
+
+// ImGui's context with its GLFW and OpenGL 3 backends, for as long as this lives.
+class ImGuiSession {
+public:
+    explicit ImGuiSession(GLFWwindow* window) {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing about the window is kept between runs
+        io.LogFilename = nullptr;
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+        glfw_ready_ = ImGui_ImplGlfw_InitForOpenGL(window, true);
+        // GLSL 1.50 with a 3.2 core context runs on macOS and on Mesa alike.
+        opengl_ready_ = glfw_ready_ && ImGui_ImplOpenGL3_Init("#version 150");
+    }
+    ImGuiSession(const ImGuiSession&) = delete;
+    ImGuiSession& operator=(const ImGuiSession&) = delete;
+    ~ImGuiSession() {
+        if (opengl_ready_) ImGui_ImplOpenGL3_Shutdown();
+        if (glfw_ready_) ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+    }
+
+    bool ready() const { return opengl_ready_; }
+
+private:
+    bool glfw_ready_ = false;
+    bool opengl_ready_ = false;
+};
+
+struct Scale {
+    float pixels_per_point = 1.0f;
+    float coords_per_point = 1.0f;  // GLFW screen coordinates, which ImGui also uses
+};
+
+// macOS counts screen coordinates in points and X11 in pixels; the content scale is pixels
+// per point on both, and the framebuffer tells pixels per screen coordinate.
+Scale window_scale(GLFWwindow* window) {
+    float scale_x = 1.0f;
+    float scale_y = 1.0f;
+    glfwGetWindowContentScale(window, &scale_x, &scale_y);
+    int window_width = 0, window_height = 0, framebuffer_width = 0, framebuffer_height = 0;
+    glfwGetWindowSize(window, &window_width, &window_height);
+    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
+    const float pixels_per_point = scale_x > 0.0f ? scale_x : 1.0f;
+    const float pixels_per_coord = window_width > 0 && framebuffer_width > 0
+                                       ? static_cast<float>(framebuffer_width) / window_width
+                                       : 1.0f;
+    return Scale{pixels_per_point, pixels_per_point / pixels_per_coord};
+}
+
+std::string glfw_error(const char* fallback) {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description != nullptr ? description : fallback;
+}
+
+void draw_frame(GLFWwindow* window, CarvellonApp& app) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    update_frame(app);
+    ImGui::Render();
+
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    const ImVec4 fill = to_imvec4(palette::PANEL_FILL);
+    glClearColor(fill.x, fill.y, fill.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+}
+
+void run_event_loop(GLFWwindow* window, CarvellonApp& app) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::duration<double>(REDRAW_INTERVAL_SECONDS);
+    int settling = 0;
+    while (!glfwWindowShouldClose(window)) {
+        if (settling > 0) {
+            glfwPollEvents();
+            --settling;
+        } else {
+            const auto start = Clock::now();
+            glfwWaitEventsTimeout(REDRAW_INTERVAL_SECONDS);
+            if (Clock::now() - start < timeout * 0.9) settling = SETTLING_FRAMES;  // woken by input
+        }
+        draw_frame(window, app);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> run_window(SharedState state) {
+    const std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
+    if (!icon) return "app icon should decode";
+
+    if (glfwInit() != GLFW_TRUE) return glfw_error("the window system could not be initialised");
+    const GlfwLibrary library;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once its limits and icon are set
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // points, where coordinates are pixels
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Tovarek");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tovarek");
+    const WindowHandle window(
+        glfwCreateWindow(INITIAL_WIDTH, INITIAL_HEIGHT, "Tovarek", nullptr, nullptr));
+    if (!window) return glfw_error("the window could not be created");
+    glfwMakeContextCurrent(window.get());
+    glfwSwapInterval(1);
+
+    const Scale scale = window_scale(window.get());
+    glfwSetWindowSizeLimits(window.get(),
+                            static_cast<int>(std::lround(MINIMUM_WIDTH * scale.coords_per_point)),
+                            static_cast<int>(std::lround(MINIMUM_HEIGHT * scale.coords_per_point)),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
+    glfwSetWindowIcon(window.get(), 1, &image);
+
+    const ImGuiSession imgui(window.get());
+    if (!imgui.ready()) return std::string("the OpenGL 3.2 drawing context could not be used");
+    CarvellonApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
+
+    glfwShowWindow(window.get());
+    run_event_loop(window.get(), app);
+    return std::nullopt;
 }
 
 }  // namespace tovarek

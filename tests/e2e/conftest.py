@@ -50,11 +50,11 @@ def port_accepts(port, host="127.0.0.1"):
 class Xvfb:
     """A private X server; -displayfd lets it pick a free display number."""
 
-    def __init__(self, width=1280, height=800):
+    def __init__(self, width=1280, height=800, extra_args=()):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *extra_args],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:

@@ -1,0 +1,98 @@
+#include "ui/panel.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "presence/addresses.h"
+#include "ui/notice.h"
+#include "ui/snapshot.h"
+#include "ui/style.h"
+
+namespace tovarek {
+namespace {
+
+struct Cell {
+    std::string_view label;
+    std::string_view value;
+};
+
+// Image, title and status side by side, each centred on the row's middle.
+void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float icon_size = ui.pt(26.0f);
+    const float title_height = line_height(ui.fonts.heading);
+    const float status_height = line_height(ui.fonts.body);
+    const float row_height = std::max({icon ? icon_size : 0.0f, title_height, status_height});
+    const float top = ImGui::GetCursorPosY();
+    const auto centre = [&](float height) { ImGui::SetCursorPosY(top + (row_height - height) / 2); };
+
+    ImGui::BeginGroup();
+    if (icon) {
+        centre(icon_size);
+        ImGui::Image(icon->id(), ImVec2(icon_size, icon_size));
+        ImGui::SameLine(0.0f, spacing + ui.pt(4.0f));
+    }
+    centre(title_height);
+    text(ui, ui.fonts.heading, palette::TEXT, "Tovarek", Wrap::none);
+    ImGui::SameLine(0.0f, spacing + ui.pt(10.0f));
+    centre(status_height);
+    text(ui, ui.fonts.body, snapshot.status_color, snapshot.status_text, Wrap::none);
+    ImGui::EndGroup();
+}
+
+// Two columns, 24 points apart and at least 220 wide; rows 14 points apart and as high
+// as their tallest cell. Cells fill the first row, then the second.
+void status_grid(const Ui& ui, const std::array<Cell, 4>& cells) {
+    std::array<float, 2> column_width{ui.pt(220.0f), ui.pt(220.0f)};
+    std::array<float, 2> row_height{};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const ImVec2 size = summary_card_size(ui, cells[i].label, cells[i].value);
+        column_width[i % 2] = std::max(column_width[i % 2], size.x);
+        row_height[i / 2] = std::max(row_height[i / 2], size.y);
+    }
+    const ImVec2 origin = ImGui::GetCursorPos();
+    ImGui::BeginGroup();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const float x = i % 2 == 0 ? 0.0f : column_width[0] + ui.pt(24.0f);
+        const float y = i / 2 == 0 ? 0.0f : row_height[0] + ui.pt(14.0f);
+        ImGui::SetCursorPos(ImVec2(origin.x + x, origin.y + y));
+        summary_card(ui, cells[i].label, cells[i].value);
+    }
+    ImGui::EndGroup();
+}
+
+}  // namespace
+
+void draw_panel(const Ui& ui, CarvellonApp& app) {
+    const PanelSnapshot snapshot = take_snapshot(app.shared, platform::accessibility_trusted());
+    const std::string port = std::to_string(WEBSOCKET_PORT);
+
+    header_row(ui, app.header_icon, snapshot);
+    add_space(ui, 4.0f);
+    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+         "Open the phone app, search for this Mac, then connect.", Wrap::at_panel_edge);
+    add_space(ui, 16.0f);
+    status_grid(ui, {{{"Port", port},
+                      {"IP", snapshot.ip_text},
+                      {"Device", app.shared.device_name},
+                      {"Status", snapshot.status_text}}});
+    if (snapshot.show_notice) accessibility_notice(ui);
+    add_space(ui, 16.0f);
+    separator(ui);
+    add_space(ui, 6.0f);
+    text(ui, ui.fonts.body, palette::BRIGHT_TEXT, "How it works", Wrap::at_panel_edge);
+    add_space(ui, 8.0f);
+    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+         "1. Keep the Mac and phone on the same Wi-Fi.\n"
+         "2. Tap Search in the phone app.\n"
+         "3. Choose this Mac and connect.",
+         Wrap::at_panel_edge);
+    add_space(ui, 14.0f);
+    // The lookup runs here on the window's thread; the new address shows from the next frame.
+    if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+}
+
+}  // namespace tovarek

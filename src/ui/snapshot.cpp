@@ -1,0 +1,16 @@
+#include "ui/snapshot.h"
+
+namespace tovarek {
+
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted) {
+    const bool ready = state.server_ready->get();
+    const std::vector<std::string> ips = state.local_ips->get();
+    return PanelSnapshot{
+        .status_text = ready ? "Ready" : "Preparing",
+        .status_color = ready ? READY_COLOR : PREPARING_COLOR,
+        .ip_text = ips.empty() ? "Unavailable" : ips.front(),
+        .show_notice = !accessibility_trusted,
+    };
+}
+
+}  // namespace tovarek

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/shared_state.h"
+#include "ui/color.h"
+
+namespace tovarek {
+
+inline constexpr Rgb READY_COLOR{128, 230, 160};
+inline constexpr Rgb PREPARING_COLOR{244, 206, 120};
+
+// Everything one frame of the panel shows that can change while the window is open.
+// Taken once at the start of the frame; nothing is drawn from the shared fields directly.
+struct PanelSnapshot {
+    std::string status_text;  // "Ready" or "Preparing"
+    Rgb status_color;
+    std::string ip_text;      // first local address, or "Unavailable"
+    bool show_notice = false; // the input permission is missing
+};
+
+// Reads server_ready and then local_ips, each under its own lock and never both at once.
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted);
+
+}  // namespace tovarek
