@@ -291,23 +291,30 @@ BUTTON_FILL = (60, 60, 60)
 
 
 def prompt_buttons(display, window):
-    """The centres of the prompt's two buttons (Allow, Decline): the first row of buttons
-    from the top of the window that holds two of them; None while there is none."""
+    """The centres of the prompt's two buttons (Allow, Decline): the first rows of the window,
+    from the top, that cross two button fills; None while there are none."""
     width, height, data = window_pixels(display, window)
     fill = bytes(BUTTON_FILL)
-    for y in range(height):
+
+    def fills(y):
         row = data[3 * y * width:3 * (y + 1) * width]
-        xs = [x for x in range(width) if row[3 * x:3 * x + 3] == fill]
         runs = []
-        for x in xs:
+        for x in range(width):
+            if row[3 * x:3 * x + 3] != fill:
+                continue
             if runs and x == runs[-1][1] + 1:
                 runs[-1][1] = x
             else:
                 runs.append([x, x])
-        runs = [r for r in runs if r[1] - r[0] >= 20]
+        return [(a, b) for a, b in runs if b - a >= 20]
+
+    for top in range(height):
+        runs = fills(top)
         if len(runs) == 2:
-            # Halfway down the buttons: their height is about a line of button text.
-            return [((a + b) // 2, y + 12) for a, b in runs]
+            bottom = top
+            while bottom + 1 < height and len(fills(bottom + 1)) == 2:
+                bottom += 1
+            return [((a + b) // 2, (top + bottom) // 2) for a, b in runs]
     return None
 
 

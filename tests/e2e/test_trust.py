@@ -3,7 +3,7 @@ import pytest
 import websockets
 
 from conftest import (ARTIFACTS, approve_in_window, decline_in_window, find_window, pointer_position,
-                      prompt_buttons, wait_for, window_pixels, xdotool)
+                      press_in_window, prompt_buttons, wait_for, window_pixels, xdotool)
 
 CONNECT_FIRST = {"message": "Connect first", "type": "error"}
 DECLINED = {"message": "Connection declined", "type": "error"}
@@ -61,11 +61,21 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
         phone.recv()
     assert phone.ws.close_code == 1000
 
-    # Declined is not remembered: the next hello asks again.
+    # Declined is not remembered: the next hello asks again. Return declines too once the
+    # keyboard focus has moved from Allow to Decline.
     again = phone_factory()
     asks_the_user(again, "Nokia")
+    window = find_window(xvfb.display)
+    wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt on screen")
+    press_in_window(xvfb.display, "Right")
     approve_in_window(xvfb.display)
-    assert again.recv()["type"] == "connected"
+    assert again.recv() == DECLINED
+
+    # Each prompt starts with the focus on Allow.
+    third = phone_factory()
+    asks_the_user(third, "Nokia")
+    approve_in_window(xvfb.display)
+    assert third.recv()["type"] == "connected"
 
 
 def test_each_phone_is_allowed_on_its_own(xvfb, start_agent, phone_factory):
