@@ -203,6 +203,8 @@ class Phone:
         return text if raw else json.loads(text)
 
     def close(self):
+        if self.loop.is_closed():
+            return
         try:
             self.loop.run_until_complete(self.ws.close())
         except Exception:
