@@ -259,16 +259,13 @@ def find_window(display, timeout=15.0):
 
 
 def press_in_window(display, key):
-    """Presses key in the agent's window; the keyboard focus goes back where it was."""
+    """Presses key in the agent's window. The key is sent to the window itself, so that the
+    keyboard focus stays where it is (a test's own X client may hold it)."""
     window = find_window(display)
-    previous = xdotool(display, "getwindowfocus").strip()
-    xdotool(display, "windowfocus", "--sync", window)
     # The window's toolkit sees a key only when it is still down as a frame begins.
-    xdotool(display, "keydown", key)
+    xdotool(display, "keydown", "--window", window, key)
     time.sleep(0.15)
-    xdotool(display, "keyup", key)
-    if previous.isdigit() and previous != window:
-        xdotool(display, "windowfocus", previous)
+    xdotool(display, "keyup", "--window", window, key)
 
 
 def approve_in_window(display):
