@@ -1,5 +1,6 @@
 // macOS: pointer, scroll and button events posted through CoreGraphics.
 #include "platform/platform.h"
+#include "platform/click_count.h"
 
 #import <AppKit/AppKit.h>
 #include <ApplicationServices/ApplicationServices.h>
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 // Compiled without ARC: nothing here creates or keeps an Objective-C object. The NSEvent class
 // properties are read inside @autoreleasepool because the input worker thread has no pool of its own.
@@ -18,18 +18,13 @@
 namespace tovarek::platform {
 
 struct InputSynth {
-    // Press history of one button, for the click-state field.
-    struct ButtonState {
-        std::optional<std::chrono::steady_clock::time_point> last_press;
-        std::int64_t count = 1;  // press count of the last press; its release carries it too
-        bool held = false;       // pressed through this handle and not released yet
-    };
+    explicit InputSynth(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
 
     // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
     CGEventSourceRef source = nullptr;
     CGDirectDisplayID main_display = 0;
-    std::chrono::duration<double> double_click_interval{0.0};
-    std::array<ButtonState, 3> buttons{};  // indexed by Button: left, middle, right
+    ClickCounter clicks;              // press counts for the click-state field
+    std::array<bool, 3> held{};       // pressed through this handle and not released yet, by Button
 };
 
 void InputSynthDeleter::operator()(InputSynth* synth) const {
@@ -56,9 +51,7 @@ ButtonEvents button_events(Button button) {
     return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
 }
 
-InputSynth::ButtonState& state_of(InputSynth& synth, Button button) {
-    return synth.buttons[static_cast<std::size_t>(button)];
-}
+bool& held(InputSynth& synth, Button button) { return synth.held[static_cast<std::size_t>(button)]; }
 
 // The pointer in the coordinates that mouse events take: the global display space, origin at the
 // top left of the main display, y growing downwards. [NSEvent mouseLocation] gives screen
@@ -111,7 +104,13 @@ std::int32_t negated(std::int32_t n) {
 }  // namespace
 
 InputHandle create_input() {
-    InputHandle synth(new InputSynth);
+    // The user's double-click setting, in seconds.
+    NSTimeInterval interval;
+    @autoreleasepool {
+        interval = [NSEvent doubleClickInterval];
+    }
+    InputHandle synth(new InputSynth(
+        std::chrono::duration_cast<ClickCounter::Clock::duration>(std::chrono::duration<double>(interval))));
     // State id 0, the combined state of every source posting in this login session: the table
     // Apple advises for a program that posts events from within a login session. Null when no
     // source can be made; the caller then reports "Failed creating event source".
@@ -119,12 +118,6 @@ InputHandle create_input() {
     if (synth->source == nullptr) return nullptr;
     // The main display holds the origin (0, 0) of the global display space.
     synth->main_display = CGMainDisplayID();
-    // The user's double-click setting, in seconds.
-    NSTimeInterval interval;
-    @autoreleasepool {
-        interval = [NSEvent doubleClickInterval];
-    }
-    synth->double_click_interval = std::chrono::duration<double>(interval);
     return synth;
 }
 
@@ -161,21 +154,17 @@ void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
 }
 
 void press_button(InputSynth& synth, Button button) {
-    auto& state = state_of(synth, button);
-    const auto now = std::chrono::steady_clock::now();
-    const bool repeated = state.last_press && now - *state.last_press < synth.double_click_interval;
-    state.count = repeated ? state.count + 1 : 1;
-    state.last_press = now;
-    state.held = true;
+    const std::int64_t count = synth.clicks.press(button, ClickCounter::Clock::now());
+    held(synth, button) = true;
     const auto events = button_events(button);
-    post_button(synth, events.down, events.number, state.count);
+    post_button(synth, events.down, events.number, count);
 }
 
+// The release carries the count of the button's last press.
 void release_button(InputSynth& synth, Button button) {
-    auto& state = state_of(synth, button);
-    state.held = false;
+    held(synth, button) = false;
     const auto events = button_events(button);
-    post_button(synth, events.up, events.number, state.count);
+    post_button(synth, events.up, events.number, synth.clicks.last_count(button));
 }
 
 void click_button(InputSynth& synth, Button button) {
@@ -185,7 +174,7 @@ void click_button(InputSynth& synth, Button button) {
 
 void release_held_buttons(InputSynth& synth) {
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (state_of(synth, button).held) release_button(synth, button);
+        if (held(synth, button)) release_button(synth, button);
     }
 }
 

@@ -1,19 +1,125 @@
 // Linux (X11): input synthesis through XTest.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
 #include "platform/platform.h"
 
 namespace tovarek::platform {
+namespace {
 
-struct InputSynth {};
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-void InputSynthDeleter::operator()(InputSynth* synth) const { delete synth; }
+// Wheel clicks per scroll call. On macOS a scroll is one event whatever its size; here each
+// line is a click, so an absurd line count must not hold the worker and the X server for hours.
+constexpr std::int64_t max_wheel_clicks = 1000;
 
-InputHandle create_input() { return nullptr; }
-void move_pointer_by(InputSynth&, std::int32_t, std::int32_t) {}
-void scroll_lines_vertical(InputSynth&, std::int32_t) {}
-void scroll_lines_horizontal(InputSynth&, std::int32_t) {}
-void press_button(InputSynth&, Button) {}
-void release_button(InputSynth&, Button) {}
-void click_button(InputSynth&, Button) {}
-void release_held_buttons(InputSynth&) {}
+unsigned int x_button(Button button) {
+    switch (button) {
+    case Button::left: return 1;
+    case Button::middle: return 2;
+    case Button::right: return 3;
+    }
+    return 1;
+}
+
+// X carries root coordinates as 16-bit values; the server then keeps the pointer on the screen.
+int clamp_coordinate(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                     std::numeric_limits<std::int16_t>::max()));
+}
+
+}  // namespace
+
+// One X connection per worker, used by that worker's thread only. X clients count double
+// clicks themselves from the press times, so no click count is kept here.
+struct InputSynth {
+    DisplayHandle display;
+    std::array<bool, 3> held{};
+};
+
+void InputSynthDeleter::operator()(InputSynth* synth) const {
+    if (synth == nullptr) return;
+    release_held_buttons(*synth);
+    delete synth;
+}
+
+InputHandle create_input() {
+    DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display) return nullptr;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return nullptr;
+    return InputHandle(new InputSynth{std::move(display), {}});
+}
+
+void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
+    Display* display = synth.display.get();
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+    unsigned int mask = 0;
+    // root_x and root_y hold the pointer on whichever screen it is, even when this returns False.
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &window_x, &window_y,
+                  &mask);
+    // Absolute motion on the pointer's screen; a held button makes it a drag by itself.
+    XTestFakeMotionEvent(display, -1, clamp_coordinate(std::int64_t{root_x} + dx),
+                         clamp_coordinate(std::int64_t{root_y} + dy), CurrentTime);
+    XFlush(display);
+}
+
+namespace {
+
+void wheel_clicks(InputSynth& synth, unsigned int button, std::int64_t clicks) {
+    Display* display = synth.display.get();
+    clicks = std::min(clicks, max_wheel_clicks);
+    for (std::int64_t i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+}  // namespace
+
+// A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
+void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
+    if (n != 0) wheel_clicks(synth, n > 0 ? 5 : 4, n > 0 ? std::int64_t{n} : -std::int64_t{n});
+}
+
+void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
+    if (n != 0) wheel_clicks(synth, n > 0 ? 7 : 6, n > 0 ? std::int64_t{n} : -std::int64_t{n});
+}
+
+void press_button(InputSynth& synth, Button button) {
+    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
+    synth.held[static_cast<std::size_t>(button)] = true;
+    XFlush(synth.display.get());
+}
+
+void release_button(InputSynth& synth, Button button) {
+    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
+    synth.held[static_cast<std::size_t>(button)] = false;
+    XFlush(synth.display.get());
+}
+
+void click_button(InputSynth& synth, Button button) {
+    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
+    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
+    synth.held[static_cast<std::size_t>(button)] = false;
+    XFlush(synth.display.get());
+}
+
+void release_held_buttons(InputSynth& synth) {
+    for (const Button button : {Button::left, Button::middle, Button::right}) {
+        if (synth.held[static_cast<std::size_t>(button)]) release_button(synth, button);
+    }
+}
 
 }  // namespace tovarek::platform

@@ -1,0 +1,53 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "input/actions.h"
+#include "input/motion.h"
+
+namespace tovarek {
+namespace {
+
+platform::Button platform_button(MouseButton button) {
+    switch (button) {
+    case MouseButton::left: return platform::Button::left;
+    case MouseButton::right: return platform::Button::right;
+    case MouseButton::middle: return platform::Button::middle;
+    }
+    return platform::Button::left;
+}
+
+}  // namespace
+
+void perform(InputWorker& worker, const ClientMessage::PointerMove& message) {
+    const auto step = pointer_step(worker.pointer_velocity, worker.pointer_remainder, message.dx, message.dy);
+    if ((step.dx != 0 || step.dy != 0) && worker.input) {
+        platform::move_pointer_by(*worker.input, step.dx, step.dy);
+    }
+}
+
+void perform(InputWorker& worker, const ClientMessage::Scroll& message) {
+    const auto step = scroll_step(worker.scroll_remainder, message.dx, message.dy);
+    if (!worker.input) return;
+    if (step.x != 0) platform::scroll_lines_horizontal(*worker.input, step.x);
+    // The wheel's sign is the reverse of the phone's y: a positive dy posts a positive first wheel.
+    if (step.y != 0) platform::scroll_lines_vertical(*worker.input, negate_saturating(step.y));
+}
+
+void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
+    const std::int64_t steps = zoom_step(worker.zoom_remainder, message.delta);
+    const auto count = std::min<std::int64_t>(std::llabs(steps), max_zoom_steps);
+    const std::vector<std::string> keys = {"alt", "meta", steps > 0 ? "=" : "-"};
+    for (std::int64_t i = 0; i < count; ++i) worker.shortcut(keys);
+}
+
+void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {
+    if (!worker.input) return;
+    const auto button = platform_button(message.button);
+    switch (message.action) {
+    case MouseAction::down: platform::press_button(*worker.input, button); break;
+    case MouseAction::up: platform::release_button(*worker.input, button); break;
+    case MouseAction::click: platform::click_button(*worker.input, button); break;
+    }
+}
+
+}  // namespace tovarek

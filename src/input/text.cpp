@@ -1,0 +1,19 @@
+#include "input/actions.h"
+#include "input/applescript.h"
+#include "input/keys.h"
+
+namespace tovarek {
+
+// The whole text goes in one keystroke, as received: no change of case, no splitting.
+void perform(InputWorker&, const ClientMessage::TextInput& message) {
+    run_osascript(keystroke_script(message.text, {}));
+}
+
+// One osascript run per backspace; a failing tap drops the rest of the message.
+void perform(InputWorker&, const ClientMessage::DeleteBackward& message) {
+    for (std::uint64_t i = 0; i < message.count; ++i) {
+        if (!send_macos_key_tap("backspace")) return;
+    }
+}
+
+}  // namespace tovarek

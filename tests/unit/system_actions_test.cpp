@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "input/system_actions.h"
+#include "input/worker.h"
+#include "unit/recording_commands.h"
+
+namespace tovarek {
+namespace {
+
+using namespace std::chrono_literals;
+const std::string key_code = "tell application \"System Events\" to key code ";
+const std::string keystroke = "tell application \"System Events\" to keystroke ";
+const std::string mute_query = "output muted of (get volume settings)";
+
+TEST(Screenshot, PathUnderHomeDesktop) {
+    EXPECT_EQ(screenshot_path("/Users/me", 1700000000), "/Users/me/Desktop/brisolde-1700000000.png");
+    EXPECT_EQ(screenshot_path(".", 0), "./Desktop/brisolde-0.png");
+    EXPECT_EQ(home_directory("/home/ana"), "/home/ana");
+    EXPECT_EQ(home_directory(nullptr), ".");
+    EXPECT_EQ(home_directory("/home/bad\xFF"), ".");
+
+    using Clock = std::chrono::system_clock;
+    EXPECT_EQ(seconds_since_epoch(Clock::time_point{1700000000s + 999ms}), 1700000000u);
+    EXPECT_EQ(seconds_since_epoch(Clock::time_point{} - 5s), 0u);
+    EXPECT_EQ(seconds_since_epoch(Clock::time_point{} - 500ms), 0u);
+}
+
+TEST(MuteToggle, UnmutesOnlyWhenTheQuerySaysMuted) {
+    struct Case {
+        std::optional<std::string> answer;
+        MuteState target;
+    };
+    const Case cases[] = {
+        {"true\n", MuteState::unmuted},
+        {"TRUE\n", MuteState::unmuted},
+        {"TrUe", MuteState::unmuted},
+        {" \t\xC2\xA0true\xE3\x80\x80\r\n", MuteState::unmuted},  // no-break and ideographic spaces
+        {"false\n", MuteState::muted},
+        {"", MuteState::muted},
+        {std::nullopt, MuteState::muted},
+        {"true true", MuteState::muted},
+        {"missing value", MuteState::muted},
+        {"tru\xC3\xA9", MuteState::muted},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mute_toggle_target(c.answer), c.target) << c.answer.value_or("(failed)");
+    EXPECT_EQ(set_mute_script(MuteState::muted), "set volume with output muted");
+    EXPECT_EQ(set_mute_script(MuteState::unmuted), "set volume without output muted");
+}
+
+class SystemActions : public testing::RecordingCommands {
+protected:
+    void perform(SystemAction action) {
+        InputWorker worker;
+        worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
+    }
+};
+
+TEST_F(SystemActions, EachRunsItsFixedScript) {
+    struct Case {
+        SystemAction action;
+        std::string script;
+    };
+    const Case cases[] = {
+        {SystemAction::mission_control, key_code + "126 using {control down}"},
+        {SystemAction::spotlight, key_code + "49 using {command down}"},
+        {SystemAction::dictation, key_code + "63 using {fn down}"},
+        {SystemAction::do_not_disturb, keystroke + "\"d\" using {command down, option down, control down}"},
+        {SystemAction::app_switch_next, key_code + "48 using {command down}"},
+        {SystemAction::app_switch_previous, key_code + "48 using {command down, shift down}"},
+        {SystemAction::volume_up, key_code + "72"},
+        {SystemAction::volume_down, key_code + "73"},
+        {SystemAction::brightness_up, key_code + "144"},
+        {SystemAction::brightness_down, key_code + "145"},
+        {SystemAction::media_play_pause, key_code + "100"},
+        {SystemAction::media_next, key_code + "101"},
+        {SystemAction::media_previous, key_code + "98"},
+    };
+    Runs expected;
+    for (const auto& c : cases) {
+        perform(c.action);
+        expected.push_back(osascript(c.script));
+    }
+    EXPECT_EQ(runs(), expected);
+}
+
+TEST_F(SystemActions, FailuresAreDropped) {
+    status(1);
+    perform(SystemAction::volume_up);
+    perform(SystemAction::spotlight);
+    hide_commands();
+    perform(SystemAction::volume_up);
+    perform(SystemAction::screenshot);
+    EXPECT_EQ(runs().size(), 2u);
+}
+
+TEST_F(SystemActions, MuteTogglesFromTheQueriedState) {
+    struct Case {
+        std::string output;
+        int status;
+        std::string set;
+    };
+    const Case cases[] = {
+        {"TRUE\n", 0, "set volume without output muted"},
+        {"false\n", 0, "set volume with output muted"},
+        {"", 0, "set volume with output muted"},
+        {"true\n", 1, "set volume with output muted"},  // a failed query mutes
+    };
+    Runs expected;
+    for (const auto& c : cases) {
+        output(c.output);
+        status(c.status);
+        perform(SystemAction::volume_mute);
+        expected.push_back(osascript(mute_query));
+        expected.push_back(osascript(c.set));
+    }
+    EXPECT_EQ(runs(), expected);
+}
+
+TEST_F(SystemActions, ScreenshotCapturesIntoHomeDesktop) {
+    const char* saved = std::getenv("HOME");
+    const std::string saved_home = saved ? saved : "";
+    ::setenv("HOME", dir_.c_str(), 1);
+    const auto before = seconds_since_epoch(std::chrono::system_clock::now());
+    perform(SystemAction::screenshot);
+    const auto after = seconds_since_epoch(std::chrono::system_clock::now());
+    ::unsetenv("HOME");
+    perform(SystemAction::screenshot);
+    if (saved) ::setenv("HOME", saved_home.c_str(), 1);
+
+    const auto recorded = runs();
+    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_EQ(recorded[0].size(), 3u);
+    EXPECT_EQ(recorded[0][0], "screencapture");
+    EXPECT_EQ(recorded[0][1], "-x");
+    bool matched = false;
+    for (auto s = before; s <= after; ++s) matched |= recorded[0][2] == screenshot_path(dir_.string(), s);
+    EXPECT_TRUE(matched) << recorded[0][2];
+    EXPECT_EQ(recorded[1][2].rfind("./Desktop/brisolde-", 0), 0u) << recorded[1][2];
+}
+
+}  // namespace
+}  // namespace tovarek

@@ -1,0 +1,214 @@
+// Linux (X11): the XTest input backend against a private Xvfb, observed by a second X client.
+// GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace tovarek::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Xvfb on a display number of its own choosing (-displayfd), stopped when the test ends.
+class PrivateXvfb {
+public:
+    PrivateXvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned = ::posix_spawnp(&pid_, "Xvfb", &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+        ::close(fds[1]);
+        if (!spawned) {
+            pid_ = -1;
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+
+    ~PrivateXvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+template <typename Predicate>
+bool eventually(Predicate predicate) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (predicate()) return true;
+        ::usleep(2000);
+    }
+    return predicate();
+}
+
+class X11Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+        ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+        observer = XOpenDisplay(nullptr);
+        ASSERT_NE(observer, nullptr);
+        synth = create_input();
+        ASSERT_TRUE(synth);
+    }
+
+    void TearDown() override {
+        synth.reset();
+        if (observer != nullptr) XCloseDisplay(observer);
+    }
+
+    struct Pointer {
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+    };
+
+    Pointer pointer() {
+        Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        Pointer p;
+        XQueryPointer(observer, DefaultRootWindow(observer), &root, &child, &p.x, &p.y, &wx, &wy, &p.mask);
+        return p;
+    }
+
+    void warp(int x, int y) {
+        XWarpPointer(observer, None, DefaultRootWindow(observer), 0, 0, 0, 0, x, y);
+        XSync(observer, False);
+    }
+
+    bool pointer_at(int x, int y) {
+        const auto p = pointer();
+        return p.x == x && p.y == y;
+    }
+
+    bool buttons_are(unsigned int mask) {
+        constexpr unsigned int all = Button1Mask | Button2Mask | Button3Mask;
+        return (pointer().mask & all) == mask;
+    }
+
+    PrivateXvfb xvfb;
+    Display* observer = nullptr;
+    InputHandle synth;
+};
+
+TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
+    warp(100, 100);
+    move_pointer_by(*synth, 25, -40);
+    EXPECT_TRUE(eventually([&] { return pointer_at(125, 60); }));
+    move_pointer_by(*synth, -5, 0);
+    EXPECT_TRUE(eventually([&] { return pointer_at(120, 60); }));
+    warp(300, 200);
+    move_pointer_by(*synth, 1, 1);
+    EXPECT_TRUE(eventually([&] { return pointer_at(301, 201); }));
+}
+
+TEST_F(X11Input, ExtremeMotionStopsAtTheScreenEdge) {
+    warp(320, 240);
+    move_pointer_by(*synth, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
+    EXPECT_TRUE(eventually([&] { return pointer_at(639, 0); }));
+    move_pointer_by(*synth, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_TRUE(eventually([&] { return pointer_at(0, 479); }));
+}
+
+TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
+    warp(50, 50);
+    press_button(*synth, Button::left);
+    EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask); }));
+    move_pointer_by(*synth, 10, 10);  // a drag: the button stays down
+    EXPECT_TRUE(eventually([&] { return pointer_at(60, 60) && buttons_are(Button1Mask); }));
+    release_button(*synth, Button::left);
+    EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
+
+    press_button(*synth, Button::middle);
+    press_button(*synth, Button::right);
+    EXPECT_TRUE(eventually([&] { return buttons_are(Button2Mask | Button3Mask); }));
+    release_held_buttons(*synth);
+    EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
+
+    click_button(*synth, Button::left);
+    press_button(*synth, Button::right);
+    EXPECT_TRUE(eventually([&] { return buttons_are(Button3Mask); }));
+    synth.reset();  // a handle that ends releases what it holds
+    EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
+}
+
+TEST_F(X11Input, WheelClicksFollowTheMacSigns) {
+    const Window window = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 0, 0, 640, 480, 0, 0, 0);
+    XSelectInput(observer, window, ButtonPressMask | StructureNotifyMask);
+    XMapWindow(observer, window);
+    XEvent event;
+    do {
+        XNextEvent(observer, &event);
+    } while (event.type != MapNotify);
+    warp(200, 200);
+
+    scroll_lines_vertical(*synth, 2);     // macOS wheel -2: down
+    scroll_lines_vertical(*synth, -1);    // wheel +1: up
+    scroll_lines_horizontal(*synth, 1);   // second wheel -1: right
+    scroll_lines_horizontal(*synth, -2);  // second wheel +2: left
+    click_button(*synth, Button::middle);
+
+    const std::vector<unsigned int> expected = {5, 5, 4, 7, 6, 6, 2};
+    std::vector<unsigned int> pressed;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (pressed.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        if (XPending(observer) == 0) {
+            pollfd fd{ConnectionNumber(observer), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+            continue;
+        }
+        XNextEvent(observer, &event);
+        if (event.type == ButtonPress) pressed.push_back(event.xbutton.button);
+    }
+    EXPECT_EQ(pressed, expected);
+    XDestroyWindow(observer, window);
+}
+
+TEST(X11InputWithoutDisplay, CreationFails) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string value = saved ? saved : "";
+    ::unsetenv("DISPLAY");
+    EXPECT_FALSE(create_input());
+    if (saved) ::setenv("DISPLAY", value.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tovarek::platform
