@@ -9,6 +9,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "core/shared_state.h"
+#include "link/limits.h"
 
 namespace tovarek {
 
@@ -19,12 +20,16 @@ struct ServerPorts {
 
 // Starts discovery, binds the WebSocket listener on 0.0.0.0, then accepts phones as
 // accept_phones does. Completes only when binding or accepting fails, with that error.
-boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, ServerPorts ports = {});
+boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, ServerPorts ports = {},
+                                                            LinkLimits limits = {});
 
 // The accept loop on a listener that is already bound and listening: marks the server
-// ready, then gives every accepted connection its own detached handler task. Completes
-// only when accepting fails, with that error, after closing the listener.
+// ready, then gives every accepted connection its own detached handler task on its own
+// strand. Connections beyond limits.max_handshaking still in the handshake are closed at
+// once. Running out of descriptors or memory pauses accepting briefly; any other accept
+// failure closes the listener and completes the loop with that error.
 boost::asio::awaitable<boost::system::error_code> accept_phones(SharedState state,
-                                                               boost::asio::ip::tcp::acceptor listener);
+                                                               boost::asio::ip::tcp::acceptor listener,
+                                                               LinkLimits limits = {});
 
 }  // namespace tovarek

@@ -38,10 +38,15 @@ std::string read_first_font(const std::array<const char*, N>& paths) {
     return {};
 }
 
-ImFont* add_font(std::string& data, float points, float pixels_per_point) {
+// Phone names shown in the body font: Latin, Greek and Cyrillic letters, and the general
+// punctuation of names such as Ana’s iPhone and of the approval prompt's quotes.
+constexpr ImWchar BODY_GLYPHS[] = {0x0020, 0x024F, 0x0370, 0x04FF, 0x2000, 0x206F, 0};
+
+ImFont* add_font(std::string& data, float points, float pixels_per_point, const ImWchar* glyphs = nullptr) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     ImFontConfig config;
     config.SizePixels = points * pixels_per_point;
+    config.GlyphRanges = glyphs;
     if (data.empty()) return atlas.AddFontDefault(&config);
     config.FontDataOwnedByAtlas = false;
     return atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()),
@@ -56,7 +61,7 @@ Fonts load_fonts(float pixels_per_point, float coords_per_point) {
     fonts.mono_data = read_first_font(MONO_FILES);
 
     // The body font comes first: ImGui draws with the atlas's first font by default.
-    fonts.body = add_font(fonts.proportional_data, 15.0f, pixels_per_point);
+    fonts.body = add_font(fonts.proportional_data, 15.0f, pixels_per_point, BODY_GLYPHS);
     fonts.heading = add_font(fonts.proportional_data, 25.0f, pixels_per_point);
     fonts.value = add_font(fonts.proportional_data, 20.0f, pixels_per_point);
     fonts.button = add_font(fonts.proportional_data, 14.0f, pixels_per_point);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/notice.h"
+#include "ui/prompt.h"
 #include "ui/snapshot.h"
 #include "ui/style.h"
 
@@ -75,6 +76,7 @@ void draw_panel(const Ui& ui, CarvellonApp& app) {
     text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
          "Open the phone app, search for this Mac, then connect.", Wrap::at_panel_edge);
     add_space(ui, 16.0f);
+    approval_prompt(ui, *app.shared.approvals);
     status_grid(ui, {{{"Port", port},
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},

@@ -6,6 +6,7 @@ time. Everything talks to 127.0.0.1 only.
 import asyncio
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -147,9 +148,11 @@ def start_agent(xvfb):
 
 
 class Phone:
-    """A synchronous WebSocket client on 127.0.0.1, as a phone app would speak."""
+    """A synchronous WebSocket client on 127.0.0.1, as a phone app would speak. display is
+    the X display of the agent's window, where the user allows a new phone."""
 
-    def __init__(self, port=WEBSOCKET_PORT, path="/"):
+    def __init__(self, port=WEBSOCKET_PORT, path="/", display=None):
+        self.display = display
         self.loop = asyncio.new_event_loop()
 
         # Connecting from inside the loop binds the client to this loop, not to the default one.
@@ -179,11 +182,29 @@ class Phone:
             return True
         return False
 
-    def hello(self, name="Test Phone"):
+    def hello(self, name="Test Phone", raw=False):
+        """Says hello and returns the reply (parsed, or its text when raw). A phone the agent
+        has not seen in this run gets no reply at once: the user then allows it in the window."""
         self.send({"type": "hello", "device_name": name})
-        return self.recv()
+        try:
+            text = self.recv_raw(0.5)
+        except asyncio.TimeoutError:
+            text = None
+        # A Return pressed before the window has drawn the prompt may find nothing to allow.
+        for _ in range(3):
+            if text is not None:
+                break
+            approve_in_window(self.display)
+            try:
+                text = self.recv_raw(3.0)
+            except asyncio.TimeoutError:
+                pass
+        assert text is not None, "the agent never answered the hello"
+        return text if raw else json.loads(text)
 
     def close(self):
+        if self.loop.is_closed():
+            return
         try:
             self.loop.run_until_complete(self.ws.close())
         except Exception:
@@ -192,10 +213,11 @@ class Phone:
 
 
 @pytest.fixture
-def phone_factory():
+def phone_factory(xvfb):
     phones = []
 
     def connect(**kwargs):
+        kwargs.setdefault("display", xvfb.display)
         phone = Phone(**kwargs)
         phones.append(phone)
         return phone
@@ -228,3 +250,81 @@ def pointer_position(display):
     """The X pointer's (x, y), read back with xdotool."""
     fields = dict(part.split(":") for part in xdotool(display, "getmouselocation").split() if ":" in part)
     return int(fields["x"]), int(fields["y"])
+
+
+def find_window(display, timeout=15.0):
+    """The id of the agent's window, once it is mapped."""
+    return wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek$").split(),
+                    timeout, what="the Tovarek window")[0]
+
+
+def press_in_window(display, key):
+    """Presses key in the agent's window. The key is sent to the window itself, so that the
+    keyboard focus stays where it is (a test's own X client may hold it)."""
+    window = find_window(display)
+    # The window's toolkit sees a key only when it is still down as a frame begins.
+    xdotool(display, "keydown", "--window", window, key)
+    time.sleep(0.15)
+    xdotool(display, "keyup", "--window", window, key)
+
+
+def approve_in_window(display):
+    """The user presses Return on the window's prompt: the prompted phone is allowed."""
+    press_in_window(display, "Return")
+
+
+def window_pixels(display, window, save_as=None):
+    """A screenshot of window: (width, height, RGB bytes), through ImageMagick; also kept as
+    the PNG file save_as when given."""
+    png = subprocess.run(["import", "-window", window, "png:-"], env={**os.environ, "DISPLAY": display},
+                         capture_output=True, check=True, timeout=20).stdout
+    if save_as:
+        Path(save_as).write_bytes(png)
+    ppm = subprocess.run(["convert", "png:-", "-depth", "8", "ppm:-"], input=png,
+                         capture_output=True, check=True, timeout=20).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    return int(header[1]), int(header[2]), ppm[header.end():]
+
+
+BUTTON_FILL = (60, 60, 60)
+
+
+def prompt_buttons(display, window):
+    """The centres of the prompt's two buttons (Allow, Decline): the first rows of the window,
+    from the top, that cross two button fills; None while there are none."""
+    width, height, data = window_pixels(display, window)
+    fill = bytes(BUTTON_FILL)
+
+    def fills(y):
+        row = data[3 * y * width:3 * (y + 1) * width]
+        runs = []
+        for x in range(width):
+            if row[3 * x:3 * x + 3] != fill:
+                continue
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        return [(a, b) for a, b in runs if b - a >= 20]
+
+    for top in range(height):
+        runs = fills(top)
+        if len(runs) == 2:
+            bottom = top
+            while bottom + 1 < height and len(fills(bottom + 1)) == 2:
+                bottom += 1
+            return [((a + b) // 2, (top + bottom) // 2) for a, b in runs]
+    return None
+
+
+def decline_in_window(display):
+    """The user clicks "Decline" on the window's prompt."""
+    window = find_window(display)
+    buttons = wait_for(lambda: prompt_buttons(display, window), what="the prompt's buttons")
+    x, y = buttons[1]
+    xdotool(display, "mousemove", "--window", window, str(x), str(y))
+    # A frame with the pointer over the button, then a press and release in later frames.
+    time.sleep(0.15)
+    xdotool(display, "mousedown", "1")
+    time.sleep(0.15)
+    xdotool(display, "mouseup", "1")

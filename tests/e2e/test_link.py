@@ -45,8 +45,7 @@ def answered(payload):
 def test_hello_gets_the_connected_reply_with_the_host_name(start_agent, phone_factory):
     start_agent()
     phone = phone_factory(path="/any/path")
-    phone.send({"type": "hello", "device_name": "Pixel"})
-    assert phone.recv_raw() == compact({"serverName": socket.gethostname(), "type": "connected"})
+    assert phone.hello("Pixel", raw=True) == compact({"serverName": socket.gethostname(), "type": "connected"})
     phone.send("not json")
     assert phone.recv()["message"].startswith("Invalid message: ")
 

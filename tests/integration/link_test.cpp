@@ -1,179 +1,25 @@
 // The accept loop and the connection handler on a loopback port, driven by a Beast client,
-// with the recording platform fake standing in for input synthesis.
+// with the recording platform fake standing in for input synthesis. The phone "Pixel" is
+// allowed; asking the user is tested in pairing_test.cpp.
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket.hpp>
 
-#include "core/shared_state.h"
-#include "fake/fake_platform.h"
-#include "integration/support.h"
-#include "link/server.h"
+#include "integration/phone_link.h"
 
 namespace tovarek {
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-using asio::ip::tcp;
-using boost::system::error_code;
-using platform::Button;
-using platform::fake::Event;
-using Kind = Event::Kind;
-
-tcp::endpoint loopback(std::uint16_t port) { return {asio::ip::make_address_v4("127.0.0.1"), port}; }
-
-const std::string connected = R"({"serverName":"Studio Mac","type":"connected"})";
-const std::string connect_first = R"({"message":"Connect first","type":"error"})";
-const std::string invalid_prefix = R"({"message":"Invalid message: )";
-const std::string hello = R"({"type":"hello","device_name":"Pixel"})";
-
-std::string button_message(const char* button, const char* action) {
-    return std::string(R"({"type":"mouse_button","button":")") + button + R"(","action":")" + action + "\"}";
-}
-
-Event event(Kind kind, Button button = Button::left) { return {0, kind, 0, 0, button}; }
-
-// What the worker records when its connection has ended: held buttons let go, handle released.
-const Event released_held = event(Kind::release_held);
-const Event released_handle = event(Kind::released_handle);
-
-// The recorded events of each input handle (one per connection), in order of the handles'
-// first events, with the handle ids blanked so that sessions compare by content.
-std::vector<std::vector<Event>> sessions() {
-    std::vector<int> order;
-    std::map<int, std::vector<Event>> by_handle;
-    for (auto e : platform::fake::events()) {
-        if (!by_handle.contains(e.handle)) order.push_back(e.handle);
-        const int handle = std::exchange(e.handle, 0);
-        by_handle[handle].push_back(e);
-    }
-    std::vector<std::vector<Event>> out;
-    for (const int handle : order) out.push_back(by_handle[handle]);
-    return out;
-}
-
-std::size_t ended_sessions() {
-    const auto all = platform::fake::events();
-    return static_cast<std::size_t>(
-        std::count_if(all.begin(), all.end(), [](const Event& e) { return e.kind == Kind::released_handle; }));
-}
-
-enum class Frame { text, binary };
-
-// A phone on its own client io_context; every operation waits for its result with a deadline.
-class PhoneClient {
-public:
-    explicit PhoneClient(std::uint16_t port) : ws_(io_) {
-        ws_.next_layer().connect(loopback(port));
-        EXPECT_FALSE(await([&](auto handler) { ws_.async_handshake("127.0.0.1", "/any/path?x=1", handler); }));
-    }
-
-    void send(std::string_view payload, Frame frame = Frame::text) { EXPECT_FALSE(try_send(payload, frame)); }
-
-    error_code try_send(std::string_view payload, Frame frame = Frame::text) {
-        ws_.text(frame == Frame::text);
-        return await([&](auto handler) { ws_.async_write(asio::buffer(payload), handler); });
-    }
-
-    // The next message's text, or the read error in angle brackets.
-    std::string receive() {
-        beast::flat_buffer buffer;
-        if (const auto ec = await([&](auto handler) { ws_.async_read(buffer, handler); })) {
-            return "<" + ec.message() + ">";
-        }
-        return beast::buffers_to_string(buffer.data());
-    }
-
-    std::string ask(std::string_view payload) {
-        send(payload);
-        return receive();
-    }
-
-    // The closing handshake.
-    void close() {
-        EXPECT_FALSE(await([&](auto handler) { ws_.async_close(beast::websocket::close_code::normal, handler); }));
-    }
-
-    // The TCP connection ends without a close frame.
-    void drop() {
-        error_code ignored;
-        ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-        ws_.next_layer().close(ignored);
-    }
-
-private:
-    template <typename Start>
-    error_code await(Start start) {
-        std::optional<error_code> result;
-        start([&result](error_code ec, auto&&...) { result = ec; });
-        io_.restart();
-        io_.run_for(testing::deadline);
-        if (result) return *result;
-        ADD_FAILURE() << "the server did not answer before the deadline";
-        drop();
-        io_.restart();
-        io_.run();
-        return asio::error::timed_out;
-    }
-
-    asio::io_context io_;
-    beast::websocket::stream<tcp::socket> ws_;
-};
-
-// The accept loop on 127.0.0.1 with an ephemeral port, run by two runtime threads.
-class PhoneLink : public ::testing::Test {
-protected:
-    PhoneLink() {
-        platform::fake::reset();
-        tcp::acceptor listener(*runtime_, loopback(0));
-        port_ = listener.local_endpoint().port();
-        asio::co_spawn(*runtime_, accept_phones(state_, std::move(listener)), asio::detached);
-        for (int i = 0; i < 2; ++i) pool_.emplace_back([this] { runtime_->run(); });
-    }
-
-    ~PhoneLink() override {
-        for (auto& phone : phones_) phone->drop();
-        runtime_->stop();
-        for (auto& thread : pool_) thread.join();
-        runtime_.reset();
-        // The workers end by themselves; wait for them so that the next test records alone.
-        EXPECT_TRUE(testing::eventually([this] { return ended_sessions() >= workers_; }));
-    }
-
-    PhoneClient& connect() {
-        ++workers_;
-        return *phones_.emplace_back(std::make_unique<PhoneClient>(port_));
-    }
-
-    // Waits until n connections have ended and released their input handles.
-    void expect_ended(std::size_t n) {
-        EXPECT_TRUE(testing::eventually([n] { return ended_sessions() >= n; })) << "sessions still running";
-    }
-
-    SharedState state_{"Studio Mac", {}};
-    std::unique_ptr<asio::io_context> runtime_ = std::make_unique<asio::io_context>(2);
-    std::uint16_t port_ = 0;
-    std::size_t workers_ = 0;
-    std::vector<std::thread> pool_;
-    std::vector<std::unique_ptr<PhoneClient>> phones_;
-};
+using namespace testing;
 
 TEST_F(PhoneLink, HelloIsAnsweredWithTheConnectedReply) {
     auto& phone = connect();
@@ -309,19 +155,22 @@ TEST_F(PhoneLink, SilentTcpConnectionsDoNotHoldUpTheServer) {
 
 TEST_F(PhoneLink, WithoutAnEventSourceTheConnectionStillAnswers) {
     platform::fake::set_creation_fails(true);
-    testing::StderrCapture stderr_capture;
+    input_handles_ = false;
+    StderrCapture stderr_capture;
     auto& phone = connect();
-    workers_ = 0;  // the worker ends at once, without a handle
-    ASSERT_TRUE(testing::eventually([&] { return stderr_capture.text() == "Failed creating event source\n"; }))
-        << stderr_capture.text();
-
+    // The worker starts with the pairing and ends at once; the hello may or may not
+    // reach it before it has gone.
     EXPECT_EQ(phone.ask(hello), connected);
-    EXPECT_EQ(stderr_capture.text(), "Failed creating event source\ninput queue send failed: channel closed\n");
+    const std::string failed = "Failed creating event source\n";
+    const std::string send_failed = "input queue send failed: channel closed\n";
+    ASSERT_TRUE(eventually([&] { return stderr_capture.text().find(failed) != std::string::npos; }))
+        << stderr_capture.text();
+    const std::string before = stderr_capture.text();
+    EXPECT_TRUE(before == failed || before == failed + send_failed || before == send_failed + failed) << before;
+
     phone.send(button_message("left", "click"));
     EXPECT_TRUE(phone.ask("{").starts_with(invalid_prefix));
-    EXPECT_EQ(stderr_capture.text(),
-              "Failed creating event source\ninput queue send failed: channel closed\n"
-              "input queue send failed: channel closed\n");
+    EXPECT_EQ(stderr_capture.text(), before + send_failed);
     EXPECT_TRUE(platform::fake::events().empty());
 }
 
@@ -335,7 +184,7 @@ TEST(RunServer, TakenPortEndsTheServerWithTheBindErrorAndLeavesItNotReady) {
     const ServerPorts ports{taken.local_endpoint().port(), taken_discovery.local_endpoint().port()};
     std::optional<error_code> result;
     asio::co_spawn(runtime, run_server(state, ports), [&result](std::exception_ptr, error_code ec) { result = ec; });
-    runtime.run_for(testing::deadline);
+    runtime.run_for(deadline);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, asio::error::address_in_use);
     EXPECT_FALSE(state.server_ready->get());

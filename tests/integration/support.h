@@ -9,7 +9,9 @@
 
 namespace tovarek::testing {
 
-inline constexpr auto deadline = std::chrono::seconds(10);
+// Generous: only a failing test waits it out, and sanitizer builds on a busy machine are slow
+// (a 64 MiB message takes over ten seconds under TSan).
+inline constexpr auto deadline = std::chrono::seconds(30);
 
 // Polls until condition() holds; false when the deadline passes first.
 template <typename Condition>

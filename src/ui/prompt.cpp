@@ -1,0 +1,72 @@
+#include "ui/prompt.h"
+
+#include <string_view>
+
+#include <imgui_internal.h>  // SetFocusID: the prompt's default button takes the keyboard focus
+
+#include "ui/style.h"
+
+namespace tovarek {
+namespace {
+
+constexpr std::size_t SHOWN_NAME_CHARACTERS = 64;
+
+// At most SHOWN_NAME_CHARACTERS characters of a UTF-8 name, control characters as spaces.
+std::string shown_name(std::string_view name) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const bool starts_character = (byte & 0xC0) != 0x80;
+        if (starts_character && ++characters > SHOWN_NAME_CHARACTERS) {
+            out += "\xE2\x80\xA6";  // …
+            break;
+        }
+        out += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
+    }
+    return out;
+}
+
+bool enter_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+}  // namespace
+
+std::string approval_question(const Phone& phone) {
+    return "\xE2\x80\x9C" + shown_name(phone.device_name) + "\xE2\x80\x9D at " + phone.ip +
+           " wants to control this computer.";
+}
+
+void approval_prompt(const Ui& ui, Approvals& approvals) {
+    const auto request = approvals.front();
+    if (!request) return;
+
+    text(ui, ui.fonts.body, palette::BRIGHT_TEXT, approval_question(request->phone), Wrap::at_panel_edge);
+    add_space(ui, 6.0f);
+    // Buttons of their own per request, so that the focus left on an earlier prompt's
+    // Decline never carries over to the next phone.
+    ImGui::PushID(std::to_string(request->id).c_str());
+    const bool allow_clicked = push_button(ui, "Allow");
+    const ImGuiID allow_id = ImGui::GetItemID();
+    const bool allow_focused = ImGui::IsItemFocused();
+    ImGui::SameLine();
+    const bool decline_clicked = push_button(ui, "Decline");
+    const bool decline_focused = ImGui::IsItemFocused();
+    ImGui::PopID();
+    if (!allow_focused && !decline_focused) {
+        ImGui::SetFocusID(allow_id, ImGui::GetCurrentWindow());
+        ImGui::GetCurrentContext()->NavDisableHighlight = false;
+    }
+
+    const bool enter = enter_pressed();
+    if (allow_clicked || (enter && !decline_focused)) {
+        approvals.decide(request->id, Verdict::allowed);
+    } else if (decline_clicked || (enter && decline_focused)) {
+        approvals.decide(request->id, Verdict::declined);
+    }
+    add_space(ui, 16.0f);
+}
+
+}  // namespace tovarek

@@ -1,0 +1,97 @@
+"""Only phones the user allows in the agent's window may control the computer."""
+import pytest
+import websockets
+
+from conftest import (ARTIFACTS, approve_in_window, decline_in_window, find_window, pointer_position,
+                      press_in_window, prompt_buttons, wait_for, window_pixels, xdotool)
+
+CONNECT_FIRST = {"message": "Connect first", "type": "error"}
+DECLINED = {"message": "Connection declined", "type": "error"}
+
+
+def place_pointer(display, x, y):
+    xdotool(display, "mousemove", str(x), str(y))
+    wait_for(lambda: pointer_position(display) == (x, y), what=f"the pointer at {x},{y}")
+
+
+def asks_the_user(phone, name):
+    """Says hello as a phone the agent does not know: nothing comes back, and input is refused.
+    The refusal is the first reply, so no connected reply came before it."""
+    phone.send({"type": "hello", "device_name": name})
+    phone.send({"type": "pointer_move", "dx": 30, "dy": 30})
+    assert phone.recv() == CONNECT_FIRST
+
+
+def save_prompt_screenshot(display, name):
+    """Keeps a screenshot of the window with its prompt for a person to look at."""
+    window = find_window(display)
+    wait_for(lambda: prompt_buttons(display, window), what="the prompt on screen")
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    path = ARTIFACTS / f"{name}.png"
+    window_pixels(display, window, save_as=path)
+    return path
+
+
+def test_a_new_phone_controls_nothing_until_return_is_pressed_in_the_window(xvfb, start_agent, phone_factory):
+    start_agent()
+    place_pointer(xvfb.display, 800, 300)
+    phone = phone_factory()
+    asks_the_user(phone, "Pixel")
+    save_prompt_screenshot(xvfb.display, "approval-prompt")
+    assert pointer_position(xvfb.display) == (800, 300)
+
+    approve_in_window(xvfb.display)
+    assert phone.recv()["type"] == "connected"
+    phone.send({"type": "pointer_move", "dx": 10, "dy": 10})
+    wait_for(lambda: pointer_position(xvfb.display) != (800, 300), what="the allowed phone's move")
+
+    # The same phone is let in at once for the rest of the run.
+    again = phone_factory()
+    again.send({"type": "hello", "device_name": "Pixel"})
+    assert again.recv(timeout=2)["type"] == "connected"
+
+
+def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_agent, phone_factory):
+    start_agent()
+    phone = phone_factory()
+    asks_the_user(phone, "Nokia")
+    decline_in_window(xvfb.display)
+    assert phone.recv() == DECLINED
+    with pytest.raises(websockets.exceptions.ConnectionClosedOK):
+        phone.recv()
+    assert phone.ws.close_code == 1000
+
+    # Declined is not remembered: the next hello asks again. Return declines too once the
+    # keyboard focus has moved from Allow to Decline.
+    again = phone_factory()
+    asks_the_user(again, "Nokia")
+    window = find_window(xvfb.display)
+    wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt on screen")
+    press_in_window(xvfb.display, "Right")
+    approve_in_window(xvfb.display)
+    assert again.recv() == DECLINED
+
+    # Each prompt starts with the focus on Allow.
+    third = phone_factory()
+    asks_the_user(third, "Nokia")
+    approve_in_window(xvfb.display)
+    assert third.recv()["type"] == "connected"
+
+
+def test_each_phone_is_allowed_on_its_own(xvfb, start_agent, phone_factory):
+    start_agent()
+    allowed = phone_factory()
+    assert allowed.hello("Pixel")["type"] == "connected"
+    other = phone_factory()
+    asks_the_user(other, "Galaxy")
+    # The allowed phone goes on meanwhile.
+    allowed.send({"type": "text_input", "text": "x"})
+    allowed.send("{")
+    assert allowed.recv()["message"].startswith("Invalid message: ")
+    assert other.no_reply(0.3)
+
+    approve_in_window(xvfb.display)
+    assert other.recv()["type"] == "connected"
+    # Another name from the same address is another phone.
+    third = phone_factory()
+    asks_the_user(third, "Galaxy Tab")
