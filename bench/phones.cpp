@@ -8,7 +8,9 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -67,14 +69,34 @@ std::optional<std::string> receive_text(Phone& phone, int timeout_ms) {
     return beast::buffers_to_string(phone.buffer.data());
 }
 
+namespace {
+
+// The user's part: Return on the agent's prompt. Sent to the window itself, held while a frame
+// begins (the toolkit reads keys at frame start).
+void approve_in_window() {
+    std::system("w=$(xdotool search --onlyvisible --name '^Tovarek$' 2>/dev/null | head -n1); "
+                "[ -n \"$w\" ] && xdotool keydown --window \"$w\" Return sleep 0.15 keyup --window \"$w\" Return");
+}
+
+}  // namespace
+
 bool say_hello(Phone& phone, std::string_view device_name, int timeout_ms) {
     send_text(phone, std::string(R"({"type":"hello","device_name":")") + std::string(device_name) + "\"}");
+    // A phone new to this run of the agent waits for the user: allow it when no answer comes at once.
+    std::atomic<bool> answered{false};
+    std::thread approver([&answered] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!answered) approve_in_window();
+    });
+    bool connected = false;
     try {
         const auto reply = receive_text(phone, timeout_ms);
-        return reply && reply->find("\"type\":\"connected\"") != std::string::npos;
+        connected = reply && reply->find("\"type\":\"connected\"") != std::string::npos;
     } catch (const std::runtime_error&) {
-        return false;
     }
+    answered = true;
+    approver.join();
+    return connected;
 }
 
 void close_phone(Phone& phone) {

@@ -141,7 +141,7 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     {
         auto phones = connect_phones(1);
         print_latency("agent_hello_rtt_" + rate,
-                      round_trips(*phones[0], R"({"type":"hello","device_name":"bench"})", 500, true));
+                      round_trips(*phones[0], R"({"type":"hello","device_name":"bench-phone"})", 500, true));
         close_phone(*phones[0]);
     }
 

@@ -5,12 +5,18 @@
 namespace tovarek {
 
 Approvals::Asked Approvals::ask(Phone phone, Wake wake) {
-    std::lock_guard lock(mutex_);
-    if (std::find(allowed_.begin(), allowed_.end(), phone) != allowed_.end()) {
-        return {Verdict::allowed, 0};
+    Wake notify;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(allowed_.begin(), allowed_.end(), phone) != allowed_.end()) {
+            return {Verdict::allowed, 0};
+        }
+        id = next_id_++;
+        pending_.push_back({id, std::move(phone), std::move(wake)});
+        notify = on_change_;
     }
-    const std::uint64_t id = next_id_++;
-    pending_.push_back({id, std::move(phone), std::move(wake)});
+    if (notify) notify();
     return {Verdict::pending, id};
 }
 
@@ -24,9 +30,18 @@ Verdict Approvals::take_verdict(std::uint64_t id) {
 }
 
 void Approvals::withdraw(std::uint64_t id) {
+    Wake notify;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::erase_if(pending_, [id](const Pending& p) { return p.id == id; }) > 0) notify = on_change_;
+        decided_.erase(id);
+    }
+    if (notify) notify();
+}
+
+void Approvals::set_on_change(Wake notify) {
     std::lock_guard lock(mutex_);
-    std::erase_if(pending_, [id](const Pending& p) { return p.id == id; });
-    decided_.erase(id);
+    on_change_ = std::move(notify);
 }
 
 std::optional<ApprovalRequest> Approvals::front() const {

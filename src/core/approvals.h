@@ -54,6 +54,10 @@ public:
     // The user's answer. Allowing a phone also allows its other pending requests.
     void decide(std::uint64_t id, Verdict verdict);
 
+    // Called, outside the lock, whenever a request joins or leaves the queue, so that the window
+    // can show the prompt at once rather than at its next timed redraw. Empty to stop.
+    void set_on_change(Wake notify);
+
 private:
     struct Pending {
         std::uint64_t id;
@@ -66,6 +70,7 @@ private:
     std::map<std::uint64_t, Verdict> decided_;
     std::vector<Phone> allowed_;
     std::uint64_t next_id_ = 1;
+    Wake on_change_;
 };
 
 }  // namespace tovarek

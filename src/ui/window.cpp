@@ -178,10 +178,14 @@ std::optional<std::string> run_window(SharedState state) {
 
     const ImGuiSession imgui(window.get());
     if (!imgui.ready()) return std::string("the OpenGL 3.2 drawing context could not be used");
+    // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
+    const auto approvals = state.approvals;
+    approvals->set_on_change([] { glfwPostEmptyEvent(); });
     CarvellonApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
 
     glfwShowWindow(window.get());
     run_event_loop(window.get(), app);
+    approvals->set_on_change({});
     return std::nullopt;
 }
 

@@ -68,3 +68,24 @@ TEST(Approvals, AllowingAPhoneLetsInItsOtherWaitingConnections) {
 
 }  // namespace
 }  // namespace tovarek
+
+namespace tovarek {
+namespace {
+
+TEST(Approvals, TheWindowHearsOfRequestsJoiningAndLeaving) {
+    Approvals approvals;
+    int changes = 0;
+    approvals.set_on_change([&] { ++changes; });
+    const auto asked = approvals.ask(pixel, {});
+    EXPECT_EQ(changes, 1);
+    approvals.withdraw(asked.id);
+    EXPECT_EQ(changes, 2);
+    approvals.withdraw(asked.id);  // already gone: nothing changed
+    EXPECT_EQ(changes, 2);
+    approvals.set_on_change({});
+    approvals.ask(iphone, {});
+    EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace tovarek
