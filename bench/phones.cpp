@@ -84,9 +84,13 @@ bool say_hello(Phone& phone, std::string_view device_name, int timeout_ms) {
     send_text(phone, std::string(R"({"type":"hello","device_name":")") + std::string(device_name) + "\"}");
     // A phone new to this run of the agent waits for the user: allow it when no answer comes at once.
     std::atomic<bool> answered{false};
+    // Pressed again until answered: the window may not be up yet when the hello arrives.
     std::thread approver([&answered] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!answered) approve_in_window();
+        while (!answered) {
+            approve_in_window();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     });
     bool connected = false;
     try {

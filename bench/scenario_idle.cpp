@@ -108,7 +108,7 @@ void idle(pid_t agent, const std::vector<int>& phone_counts, double seconds) {
 }
 
 void startup(const std::string& agent_path, int runs) {
-    std::vector<std::int64_t> to_discovery, to_connected;
+    std::vector<std::int64_t> to_discovery, to_handshake, to_connected;
     for (int run = 0; run < runs; ++run) {
         for (int i = 0; i < 500 && port_taken(); ++i) sleep_ms(10);
         Udp udp;
@@ -117,30 +117,43 @@ void startup(const std::string& agent_path, int runs) {
         pid_t pid = 0;
         if (posix_spawn(&pid, agent_path.c_str(), nullptr, nullptr, argv, environ) != 0)
             throw std::runtime_error("cannot start " + agent_path);
-        std::int64_t discovered = 0, connected = 0;
-        for (std::int64_t poll = t0; (discovered == 0 || connected == 0) && now_ns() < t0 + 20'000 * kMs;
+        // The WebSocket handshake is timed apart from the hello: a phone new to this run waits
+        // for the user, so the connected reply also holds the (automatic) approval.
+        std::int64_t discovered = 0, handshaken = 0, connected = 0;
+        for (std::int64_t poll = t0; (discovered == 0 || handshaken == 0) && now_ns() < t0 + 20'000 * kMs;
              poll += kMs) {
             sleep_until_ns(poll);
             if (discovered == 0) {
                 if (udp.answered()) discovered = now_ns() - t0;
                 else udp.ask();
             }
-            if (connected == 0) {
+            if (handshaken == 0) {
                 try {
                     auto phone = connect_phone(kPort);
-                    if (say_hello(*phone, "bench-phone", 5000)) connected = now_ns() - t0;
+                    handshaken = now_ns() - t0;
                     close_phone(*phone);
                 } catch (const std::runtime_error&) {
                 }
             }
         }
+        if (handshaken != 0) {
+            try {
+                auto phone = connect_phone(kPort);
+                if (say_hello(*phone, "bench-phone", 10'000)) connected = now_ns() - t0;
+                close_phone(*phone);
+            } catch (const std::runtime_error&) {
+            }
+        }
         stop_process(pid);
         if (discovered == 0 || connected == 0) std::fprintf(stderr, "startup run %d: no answer within 20 s\n", run);
         if (discovered != 0) to_discovery.push_back(discovered);
+        if (handshaken != 0) to_handshake.push_back(handshaken);
         if (connected != 0) to_connected.push_back(connected);
     }
     print_figure("startup_to_discovery_p50", to_ms(percentile(to_discovery, 50)), "ms");
     print_figure("startup_to_discovery_max", to_ms(percentile(to_discovery, 100)), "ms");
+    print_figure("startup_to_handshake_p50", to_ms(percentile(to_handshake, 50)), "ms");
+    print_figure("startup_to_handshake_max", to_ms(percentile(to_handshake, 100)), "ms");
     print_figure("startup_to_connected_p50", to_ms(percentile(to_connected, 50)), "ms");
     print_figure("startup_to_connected_max", to_ms(percentile(to_connected, 100)), "ms");
 }
