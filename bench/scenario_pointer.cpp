@@ -123,6 +123,25 @@ void prepare_pointer(Observer& observer) {
 
 std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(rate_hz)) + "hz"; }
 
+// One paced run: the phones draw circles at rate_hz for seconds, and every moving frame is
+// matched, in order, with the motion the X server delivered for it.
+struct PacedRun {
+    Sent sent;
+    std::vector<std::int64_t> latencies;
+    double cpu = -1;
+};
+
+PacedRun paced_run(Observer& observer, std::vector<PhoneHandle>& phones, double rate_hz, double seconds, pid_t agent) {
+    const std::int64_t since = now_ns();
+    const CpuWatch watch(agent);
+    PacedRun run;
+    run.sent = send_circles(phones, rate_hz, seconds);
+    wait_motions(observer, since, run.sent.moving.size(), run.sent.last_ns + 10 * kSecond, 2 * kSecond);
+    run.cpu = watch.percent();
+    run.latencies = match_in_order(run.sent.moving, motions_since(observer, since));
+    return run;
+}
+
 }  // namespace
 
 void pointer_latency(double rate_hz, double seconds, pid_t agent) {
@@ -156,13 +175,7 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     // The agent: one phone, frames written at rate_hz.
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
-    since = now_ns();
-    const CpuWatch watch(agent);
-    const Sent sent = send_circles(phones, rate_hz, seconds);
-    wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
-    const double cpu = watch.percent();
-    const auto motions = motions_since(*observer, since);
-    const auto latencies = match_in_order(sent.moving, motions);
+    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     close_phone(*phones[0]);
 
     const std::string name = "pointer_" + rate;
@@ -219,13 +232,7 @@ void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent)
     auto observer = start_observer();
     prepare_pointer(*observer);
     auto phones = connect_phones(phone_count);
-    const std::int64_t since = now_ns();
-    const CpuWatch watch(agent);
-    const Sent sent = send_circles(phones, rate_hz, seconds);
-    wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 10 * kSecond, 2 * kSecond);
-    const double cpu = watch.percent();
-    const auto motions = motions_since(*observer, since);
-    const auto latencies = match_in_order(sent.moving, motions);
+    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     for (auto& phone : phones) close_phone(*phone);
 
     const std::string name = "scale_" + std::to_string(phone_count) + "x" + rate_name(rate_hz);
