@@ -2,6 +2,7 @@
 
 #include "core/process.h"
 #include "core/utf8.h"
+#include "platform/platform.h"
 
 namespace tovarek {
 
@@ -42,6 +43,10 @@ std::string keystroke_script(std::string_view text, const ModifierList& modifier
 }
 
 std::optional<std::string> run_osascript(const std::string& script) {
+    // Where the agent posts keys itself, a key script never leaves the process; key scripts print nothing.
+    if (const auto done = platform::perform_key_script(script)) {
+        return *done ? std::optional<std::string>(std::string()) : std::nullopt;
+    }
     // The script is one argument of its own: no shell ever reads it.
     const auto result = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
     if (!result.started || !result.succeeded) return std::nullopt;
@@ -49,11 +54,13 @@ std::optional<std::string> run_osascript(const std::string& script) {
 }
 
 void run_macos_shortcut(std::int32_t code, const ModifierList& modifiers) {
-    run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit);
+    (void)run_macos_shortcut_checked(code, modifiers);
 }
 
 bool run_macos_shortcut_checked(std::int32_t code, const ModifierList& modifiers) {
-    const auto result = run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit);
+    const std::string script = key_code_script(code, modifiers);
+    if (const auto done = platform::perform_key_script(script)) return *done;
+    const auto result = run_child({"osascript", "-e", script}, ChildStreams::inherit);
     return result.started && result.succeeded;
 }
 

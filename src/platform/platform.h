@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tovarek::platform {
 
@@ -44,6 +46,18 @@ void release_held_buttons(InputSynth& synth);
 // Whether the system lets this process post input (macOS Accessibility; on X11,
 // a display with the XTEST extension). Cheap enough to ask once per frame.
 bool accessibility_trusted();
+
+// True where the desktop lets the agent's input reach only some applications: a Wayland
+// session whose compositor offers no virtual pointer and keyboard, where the input goes
+// through X11 and reaches only the applications running under Xwayland. The window says so.
+bool input_reaches_only_x11_applications();
+
+// Performs a System Events key script ("key code N ..." or "keystroke ...") inside the agent,
+// where the system's keys are posted by the agent itself (a Wayland virtual keyboard that must
+// outlive any one script). Nothing when the script is left to the osascript program: on macOS,
+// on X11, and for scripts that are not key scripts. Otherwise whether it was performed.
+// Safe to call from any thread.
+std::optional<bool> perform_key_script(const std::string& script);
 
 // Shows the user where the permission is granted. Returns once the helper exited.
 void open_accessibility_settings();

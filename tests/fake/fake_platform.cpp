@@ -16,6 +16,7 @@ std::vector<fake::Event> recording;
 int next_id = 1;
 bool fail_creation = false;
 bool trusted = true;
+bool x11_only = false;
 
 void record(const InputSynth& synth, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
@@ -48,8 +49,14 @@ bool accessibility_trusted() {
     std::lock_guard lock(recording_mutex);
     return trusted;
 }
+bool input_reaches_only_x11_applications() {
+    std::lock_guard lock(recording_mutex);
+    return x11_only;
+}
 void open_accessibility_settings() {}
 void prepare_environment() {}
+// Key scripts go to the recording osascript on PATH, as on X11.
+std::optional<bool> perform_key_script(const std::string&) { return std::nullopt; }
 
 namespace fake {
 
@@ -63,6 +70,7 @@ void reset() {
     recording.clear();
     fail_creation = false;
     trusted = true;
+    x11_only = false;
 }
 
 void set_creation_fails(bool fails) {
@@ -73,6 +81,11 @@ void set_creation_fails(bool fails) {
 void set_trusted(bool value) {
     std::lock_guard lock(recording_mutex);
     trusted = value;
+}
+
+void set_x11_only(bool value) {
+    std::lock_guard lock(recording_mutex);
+    x11_only = value;
 }
 
 }  // namespace fake

@@ -24,5 +24,6 @@ std::vector<Event> events();
 void reset();
 void set_creation_fails(bool fails);
 void set_trusted(bool trusted);
+void set_x11_only(bool x11_only);
 
 }  // namespace tovarek::platform::fake

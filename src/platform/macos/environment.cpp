@@ -7,4 +7,7 @@ namespace tovarek::platform {
 // /sbin, which are on the search path even of an application started from the Finder.
 void prepare_environment() {}
 
+// Keys go through the system's own osascript, which needs no state kept between scripts.
+std::optional<bool> perform_key_script(const std::string&) { return std::nullopt; }
+
 }  // namespace tovarek::platform

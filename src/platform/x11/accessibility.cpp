@@ -1,9 +1,9 @@
-// Linux (X11): the input permission.
+// Linux (X11): whether input can be posted.
 #include <X11/Xlib.h>
 
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/linux/backend.h"
 
 namespace tovarek::platform {
 namespace {
@@ -14,7 +14,9 @@ struct DisplayCloser {
 
 }  // namespace
 
-bool accessibility_trusted() {
+namespace x11 {
+
+bool input_ready() {
     // The window asks twice a second, so the connection is opened once and kept; only the
     // main thread asks. Without a display it is tried again on the next call.
     static std::unique_ptr<Display, DisplayCloser> display;
@@ -24,8 +26,6 @@ bool accessibility_trusted() {
     return XQueryExtension(display.get(), "XTEST", &opcode, &first_event, &first_error) == True;
 }
 
-// X11 has no permission pane to open: posting input needs only the XTEST extension,
-// which the X server either offers or not.
-void open_accessibility_settings() {}
+}  // namespace x11
 
 }  // namespace tovarek::platform

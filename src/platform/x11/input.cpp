@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/linux/backend.h"
 
 namespace tovarek::platform {
 namespace {
@@ -37,85 +37,74 @@ int clamp_coordinate(std::int64_t value) {
                                                      std::numeric_limits<std::int16_t>::max()));
 }
 
-}  // namespace
-
 // One X connection per worker, used by that worker's thread only. X clients count double
 // clicks themselves from the press times, so no click count is kept here.
-struct InputSynth {
-    DisplayHandle display;
-    std::array<bool, 3> held{};
+class XTestInput final : public InputSynth {
+public:
+    explicit XTestInput(DisplayHandle display) : display_(std::move(display)) {}
+
+    void move_by(std::int32_t dx, std::int32_t dy) override {
+        // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
+        // position, but without a round trip to read that position first (which capped the agent at
+        // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
+        // makes it a drag by itself.
+        XTestFakeRelativeMotionEvent(display_.get(), clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
+        XFlush(display_.get());
+    }
+
+    // A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
+    void scroll(bool vertical, std::int32_t n) override {
+        if (n == 0) return;
+        const unsigned int button = vertical ? (n > 0 ? 5 : 4) : (n > 0 ? 7 : 6);
+        const std::int64_t clicks = std::min(n > 0 ? std::int64_t{n} : -std::int64_t{n}, max_wheel_clicks);
+        for (std::int64_t i = 0; i < clicks; ++i) {
+            XTestFakeButtonEvent(display_.get(), button, True, CurrentTime);
+            XTestFakeButtonEvent(display_.get(), button, False, CurrentTime);
+        }
+        XFlush(display_.get());
+    }
+
+    void press(Button button) override {
+        XTestFakeButtonEvent(display_.get(), x_button(button), True, CurrentTime);
+        held_[static_cast<std::size_t>(button)] = true;
+        XFlush(display_.get());
+    }
+
+    void release(Button button) override {
+        XTestFakeButtonEvent(display_.get(), x_button(button), False, CurrentTime);
+        held_[static_cast<std::size_t>(button)] = false;
+        XFlush(display_.get());
+    }
+
+    void click(Button button) override {
+        XTestFakeButtonEvent(display_.get(), x_button(button), True, CurrentTime);
+        XTestFakeButtonEvent(display_.get(), x_button(button), False, CurrentTime);
+        held_[static_cast<std::size_t>(button)] = false;
+        XFlush(display_.get());
+    }
+
+    void release_held() override {
+        for (const Button button : {Button::left, Button::middle, Button::right}) {
+            if (held_[static_cast<std::size_t>(button)]) release(button);
+        }
+    }
+
+private:
+    DisplayHandle display_;
+    std::array<bool, 3> held_{};
 };
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth == nullptr) return;
-    release_held_buttons(*synth);
-    delete synth;
-}
+}  // namespace
 
-InputHandle create_input() {
+namespace x11 {
+
+InputHandle open_input() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) return nullptr;
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return nullptr;
-    return InputHandle(new InputSynth{std::move(display), {}});
+    return InputHandle(new XTestInput(std::move(display)));
 }
 
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
-    Display* display = synth.display.get();
-    // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
-    // position, but without a round trip to read that position first (which capped the agent at
-    // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
-    // makes it a drag by itself.
-    XTestFakeRelativeMotionEvent(display, clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
-    XFlush(display);
-}
-
-namespace {
-
-void wheel_clicks(InputSynth& synth, unsigned int button, std::int64_t clicks) {
-    Display* display = synth.display.get();
-    clicks = std::min(clicks, max_wheel_clicks);
-    for (std::int64_t i = 0; i < clicks; ++i) {
-        XTestFakeButtonEvent(display, button, True, CurrentTime);
-        XTestFakeButtonEvent(display, button, False, CurrentTime);
-    }
-    XFlush(display);
-}
-
-}  // namespace
-
-// A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
-    if (n != 0) wheel_clicks(synth, n > 0 ? 5 : 4, n > 0 ? std::int64_t{n} : -std::int64_t{n});
-}
-
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
-    if (n != 0) wheel_clicks(synth, n > 0 ? 7 : 6, n > 0 ? std::int64_t{n} : -std::int64_t{n});
-}
-
-void press_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = true;
-    XFlush(synth.display.get());
-}
-
-void release_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = false;
-    XFlush(synth.display.get());
-}
-
-void click_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = false;
-    XFlush(synth.display.get());
-}
-
-void release_held_buttons(InputSynth& synth) {
-    for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (synth.held[static_cast<std::size_t>(button)]) release_button(synth, button);
-    }
-}
-
+}  // namespace x11
 }  // namespace tovarek::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+// Linux has two ways to post input, chosen once at run time (route.h): XTest on an X server,
+// and the wlroots virtual pointer and keyboard on a Wayland compositor. Each implements
+// this interface; dispatch.cpp forwards the seam's functions to the chosen one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tovarek::platform {
+
+struct InputSynth {
+    InputSynth() = default;
+    InputSynth(const InputSynth&) = delete;
+    InputSynth& operator=(const InputSynth&) = delete;
+    virtual ~InputSynth() = default;
+
+    virtual void move_by(std::int32_t dx, std::int32_t dy) = 0;
+    // n wheel steps; positive n scrolls down (vertical) or right (horizontal).
+    virtual void scroll(bool vertical, std::int32_t n) = 0;
+    virtual void press(Button button) = 0;
+    virtual void release(Button button) = 0;
+    virtual void click(Button button) = 0;
+    virtual void release_held() = 0;
+};
+
+namespace x11 {
+InputHandle open_input();
+// Whether the X server offers XTEST. Main thread only.
+bool input_ready();
+}  // namespace x11
+
+namespace wayland {
+InputHandle open_input();
+// Whether the agent's virtual keyboard is up and its compositor connection healthy.
+bool input_ready();
+std::optional<bool> perform_key_script(const std::string& script);
+// Connects once to the compositor of WAYLAND_DISPLAY and tells whether it offers both the
+// virtual pointer and the virtual keyboard.
+bool compositor_offers_virtual_input();
+}  // namespace wayland
+
+}  // namespace tovarek::platform

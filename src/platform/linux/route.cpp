@@ -1,0 +1,37 @@
+#include "platform/linux/route.h"
+
+#include <cstdlib>
+
+namespace tovarek::platform {
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+SessionEnvironment read_session_environment() {
+    return SessionEnvironment{
+        .setting = variable("TOVAREK_INPUT"),
+        .wayland_display = variable("WAYLAND_DISPLAY"),
+        .session_type = variable("XDG_SESSION_TYPE"),
+    };
+}
+
+bool known_route_setting(const std::string& setting) { return setting == "wayland" || setting == "x11"; }
+
+RouteChoice choose_input_route(const SessionEnvironment& environment,
+                               const std::function<bool()>& offers_virtual_input) {
+    if (environment.setting == "wayland") return {InputRoute::wayland, false};
+    if (environment.setting == "x11") return {InputRoute::x11, false};
+    const bool wayland_session = (environment.wayland_display && !environment.wayland_display->empty()) ||
+                                 environment.session_type == "wayland";
+    if (!wayland_session) return {InputRoute::x11, false};
+    if (offers_virtual_input()) return {InputRoute::wayland, false};
+    return {InputRoute::x11, true};
+}
+
+}  // namespace tovarek::platform

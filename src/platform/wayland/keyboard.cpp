@@ -1,0 +1,390 @@
+// Linux (Wayland): keys and text through the virtual keyboard protocol.
+#include "platform/wayland/keyboard.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "osascript/keys.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/keymap_text.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+namespace tovarek::platform::wayland {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ContextFree {
+    void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+struct KeymapFree {
+    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+};
+struct StateFree {
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+using ContextPtr = std::unique_ptr<xkb_context, ContextFree>;
+using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapFree>;
+using StatePtr = std::unique_ptr<xkb_state, StateFree>;
+
+// The keymap the seat's keyboard sends its clients, read before our own device joins the seat.
+std::string read_seat_keymap(Connection& connection) {
+    if (!connection.seat_has_keyboard()) return {};
+    std::string text;
+    wl_keyboard* keyboard = wl_seat_get_keyboard(connection.seat());
+    static const wl_keyboard_listener listener{
+        .keymap =
+            [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+                if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+                    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                    if (mapped != MAP_FAILED) {
+                        const char* bytes = static_cast<const char*>(mapped);
+                        static_cast<std::string*>(data)->assign(bytes, ::strnlen(bytes, size));
+                        ::munmap(mapped, size);
+                    }
+                }
+                ::close(fd);
+            },
+        .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+        .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+        .key = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                        std::uint32_t) {},
+        .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+    };
+    wl_keyboard_add_listener(keyboard, &listener, &text);
+    connection.roundtrip();
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(keyboard);
+    } else {
+        wl_keyboard_destroy(keyboard);
+    }
+    return text;
+}
+
+// Where a keysym is typed in a keymap: its key, and whether Shift must be held.
+struct KeyPlace {
+    xkb_keycode_t keycode = 0;
+    bool shifted = false;
+};
+
+// The first key that types keysym in the first layout without modifiers, else the first that
+// types it with Shift alone. Keys past 255 come last: X applications cannot see them.
+std::optional<KeyPlace> find_key(xkb_keymap* keymap, std::uint32_t keysym) {
+    const xkb_mod_mask_t shift = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    std::optional<KeyPlace> plain, shifted;
+    const auto consider = [&](xkb_keycode_t keycode) {
+        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, keycode, 0);
+        for (xkb_level_index_t level = 0; level < levels; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, level, &syms) != 1 || syms[0] != keysym) {
+                continue;
+            }
+            std::array<xkb_mod_mask_t, 16> masks{};
+            const std::size_t count = xkb_keymap_key_get_mods_for_level(keymap, keycode, 0, level, masks.data(),
+                                                                         masks.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                if (masks[i] == 0 && !plain) plain = KeyPlace{keycode, false};
+                if (masks[i] == shift && !shifted) shifted = KeyPlace{keycode, true};
+            }
+        }
+    };
+    const xkb_keycode_t min = xkb_keymap_min_keycode(keymap);
+    const xkb_keycode_t max = xkb_keymap_max_keycode(keymap);
+    for (xkb_keycode_t keycode = min; keycode <= std::min<xkb_keycode_t>(max, 255) && !plain; ++keycode) {
+        consider(keycode);
+    }
+    if (!plain && !shifted) {
+        for (xkb_keycode_t keycode = 256; keycode <= max && !plain; ++keycode) consider(keycode);
+    }
+    if (plain) return plain;
+    return shifted;
+}
+
+std::uint32_t modifier_keysym(helper::XModifier modifier) {
+    switch (modifier) {
+    case helper::XModifier::control: return XKB_KEY_Control_L;
+    case helper::XModifier::alt: return XKB_KEY_Alt_L;
+    case helper::XModifier::shift: return XKB_KEY_Shift_L;
+    }
+    return XKB_KEY_Control_L;
+}
+
+std::optional<xkb_keycode_t> modifier_key(xkb_keymap* keymap, helper::XModifier modifier) {
+    const std::uint32_t left = modifier_keysym(modifier);
+    for (const std::uint32_t keysym : {left, left + 1}) {  // _L, then _R
+        if (const auto place = find_key(keymap, keysym); place && !place->shifted) return place->keycode;
+    }
+    return std::nullopt;
+}
+
+// One keystroke to send: its key in the keymap in force, and whether Shift goes with it.
+struct Stroke {
+    xkb_keycode_t keycode = 0;
+    bool shifted = false;
+};
+
+}  // namespace
+
+struct VirtualKeyboard::State {
+    std::unique_ptr<Connection> connection;
+    zwp_virtual_keyboard_v1* device = nullptr;
+    ContextPtr context;
+    std::string normal_text;
+    KeymapPtr normal;
+    bool normal_in_force = false;
+    Clock::time_point quiet_after{};  // keymap changes wait until then
+
+    bool upload(const std::string& text) {
+        settle();
+        const int fd = ::memfd_create("tovarek-keymap", MFD_CLOEXEC);
+        if (fd < 0) return false;
+        const std::size_t size = text.size() + 1;  // with its terminating NUL, as compositors expect
+        bool written = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        std::size_t done = 0;
+        while (written && done < size) {
+            const ssize_t n = ::pwrite(fd, text.c_str() + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) written = false; else done += static_cast<std::size_t>(n);
+        }
+        if (written) {
+            zwp_virtual_keyboard_v1_keymap(device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(size));
+        }
+        ::close(fd);  // the request carries its own copy of the descriptor
+        // The compositor has compiled it and handed it on before any key is sent under it.
+        return written && connection->roundtrip();
+    }
+
+    void settle() {
+        const auto now = Clock::now();
+        if (now < quiet_after) std::this_thread::sleep_for(quiet_after - now);
+    }
+
+    bool restore_normal() {
+        if (normal_in_force) return true;
+        normal_in_force = upload(normal_text);
+        return normal_in_force;
+    }
+
+    // Sends strokes under keymap (already in force), with the modifier keys held around them.
+    bool type(xkb_keymap* keymap, const std::vector<xkb_keycode_t>& modifier_keys, std::optional<xkb_keycode_t> shift_key,
+              const std::vector<Stroke>& strokes) {
+        StatePtr xkb(xkb_state_new(keymap));
+        if (!xkb) return false;
+        std::vector<xkb_keycode_t> held;
+        std::array<std::uint32_t, 4> sent_mods{};
+        const auto key = [&](xkb_keycode_t keycode, bool down) {
+            // The protocol's keys are evdev codes, 8 below XKB's.
+            zwp_virtual_keyboard_v1_key(device, Connection::now_ms(), keycode - 8,
+                                        down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+            xkb_state_update_key(xkb.get(), keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+            // A virtual keyboard's keys do not change the compositor's modifier state: it is sent too.
+            const std::array<std::uint32_t, 4> mods{
+                xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_DEPRESSED),
+                xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_LATCHED),
+                xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_LOCKED),
+                xkb_state_serialize_layout(xkb.get(), XKB_STATE_LAYOUT_EFFECTIVE)};
+            if (mods != sent_mods) {
+                zwp_virtual_keyboard_v1_modifiers(device, mods[0], mods[1], mods[2], mods[3]);
+                sent_mods = mods;
+            }
+            if (down) {
+                held.push_back(keycode);
+            } else {
+                held.erase(std::find(held.begin(), held.end(), keycode));
+            }
+            connection->flush();
+        };
+        const bool shift_held = shift_key && std::find(modifier_keys.begin(), modifier_keys.end(), *shift_key) != modifier_keys.end();
+        for (const xkb_keycode_t keycode : modifier_keys) key(keycode, true);
+        for (const Stroke& stroke : strokes) {
+            if (connection->broken()) break;
+            const bool add_shift = stroke.shifted && !shift_held;
+            if (add_shift) key(*shift_key, true);
+            key(stroke.keycode, true);
+            key(stroke.keycode, false);
+            if (add_shift) key(*shift_key, false);
+            connection->pump();
+        }
+        while (!held.empty()) key(held.back(), false);
+        connection->pump();
+        quiet_after = Clock::now() + keymap_settle_time;
+        return !connection->broken();
+    }
+};
+
+VirtualKeyboard::VirtualKeyboard(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+VirtualKeyboard::~VirtualKeyboard() {
+    if (!state_ || state_->device == nullptr) return;
+    // Applications read the last keys under the keymap they were typed with.
+    state_->settle();
+    zwp_virtual_keyboard_v1_destroy(state_->device);
+    state_->connection->roundtrip(1000ms);
+}
+
+std::unique_ptr<VirtualKeyboard> VirtualKeyboard::open(std::string& error) {
+    auto state = std::make_unique<State>();
+    state->connection = Connection::open();
+    if (!state->connection) {
+        error = "no Wayland compositor answers";
+        return nullptr;
+    }
+    if (state->connection->keyboard_manager() == nullptr || state->connection->seat() == nullptr) {
+        error = "the Wayland compositor offers no virtual keyboard";
+        return nullptr;
+    }
+    state->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!state->context) {
+        error = "cannot start xkbcommon";
+        return nullptr;
+    }
+    state->normal_text = read_seat_keymap(*state->connection);
+    if (!state->normal_text.empty()) {
+        state->normal.reset(xkb_keymap_new_from_string(state->context.get(), state->normal_text.c_str(),
+                                                       XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    }
+    if (!state->normal) {
+        const xkb_rule_names us{.rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
+        state->normal.reset(xkb_keymap_new_from_names(state->context.get(), &us, XKB_KEYMAP_COMPILE_NO_FLAGS));
+        if (!state->normal) {
+            error = "cannot compile the \"us\" keymap";
+            return nullptr;
+        }
+        char* text = xkb_keymap_get_as_string(state->normal.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
+        state->normal_text = text;
+        std::free(text);
+    }
+    state->device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(state->connection->keyboard_manager(),
+                                                                           state->connection->seat());
+    if (!state->restore_normal()) {
+        error = "the compositor did not take the keymap";
+        return nullptr;
+    }
+    // Give applications time to meet the new device before its first keys.
+    state->quiet_after = Clock::now() + keymap_settle_time;
+    return std::unique_ptr<VirtualKeyboard>(new VirtualKeyboard(std::move(state)));
+}
+
+bool VirtualKeyboard::healthy() const { return !state_->connection->broken(); }
+
+void VirtualKeyboard::settle() { state_->settle(); }
+
+bool VirtualKeyboard::perform(const helper::Command& command, std::string& error) {
+    State& s = *state_;
+    std::vector<std::uint32_t> keysyms;
+    std::vector<helper::ModifierWord> words;
+    if (const auto* key_code = std::get_if<helper::KeyCodeCommand>(&command)) {
+        const auto keysym = helper::keysym_for_key_code(key_code->code);
+        if (!keysym) {
+            error = "no key for key code " + std::to_string(key_code->code);
+            return false;
+        }
+        keysyms.push_back(static_cast<std::uint32_t>(*keysym));
+        words = key_code->modifiers;
+    } else if (const auto* keystroke = std::get_if<helper::KeystrokeCommand>(&command)) {
+        for (const char32_t c : keystroke->text) {
+            const auto keysym = helper::keysym_for_character(c);
+            if (!keysym) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+                error = std::string("no key types the control character ") + name;
+                return false;
+            }
+            keysyms.push_back(static_cast<std::uint32_t>(*keysym));
+        }
+        words = keystroke->modifiers;
+    } else {
+        error = "not a key script";
+        return false;
+    }
+    const std::vector<helper::XModifier> modifiers = helper::x_modifiers_for(words);
+
+    // The normal keymap when it has every key, else generated keymaps, one run at a time.
+    std::vector<Stroke> strokes;
+    for (const std::uint32_t keysym : keysyms) {
+        const auto place = find_key(s.normal.get(), keysym);
+        if (!place) break;
+        strokes.push_back(Stroke{place->keycode, place->shifted});
+    }
+    if (strokes.size() == keysyms.size()) {
+        std::vector<xkb_keycode_t> modifier_keys;
+        for (const helper::XModifier modifier : modifiers) {
+            const auto keycode = modifier_key(s.normal.get(), modifier);
+            if (!keycode) {
+                error = "the keymap has no key for a requested modifier";
+                return false;
+            }
+            modifier_keys.push_back(*keycode);
+        }
+        const auto shift_key = modifier_key(s.normal.get(), helper::XModifier::shift);
+        if (!shift_key && std::any_of(strokes.begin(), strokes.end(), [](const Stroke& x) { return x.shifted; })) {
+            error = "the keymap has no Shift key";
+            return false;
+        }
+        if (!s.restore_normal()) {
+            error = "the compositor did not take the keymap";
+            return false;
+        }
+        if (!s.type(s.normal.get(), modifier_keys, shift_key, strokes)) {
+            error = "the compositor closed the connection";
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<xkb_keycode_t> modifier_keys;
+    for (const helper::XModifier modifier : modifiers) {
+        switch (modifier) {
+        case helper::XModifier::control: modifier_keys.push_back(generated_control_keycode); break;
+        case helper::XModifier::alt: modifier_keys.push_back(generated_alt_keycode); break;
+        case helper::XModifier::shift: modifier_keys.push_back(generated_shift_keycode); break;
+        }
+    }
+    bool typed = true;
+    std::size_t begin = 0;
+    for (const std::size_t end : run_ends(keysyms, generated_capacity)) {
+        const std::vector<std::uint32_t> distinct = distinct_keysyms(keysyms, begin, end);
+        const std::string text = generated_keymap(distinct);
+        KeymapPtr keymap(xkb_keymap_new_from_string(s.context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                    XKB_KEYMAP_COMPILE_NO_FLAGS));
+        if (!keymap) {
+            error = "cannot compile a keymap for the text";
+            typed = false;
+            break;
+        }
+        s.normal_in_force = false;
+        if (!s.upload(text)) {
+            error = "the compositor did not take the keymap";
+            typed = false;
+            break;
+        }
+        strokes.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto at = std::find(distinct.begin(), distinct.end(), keysyms[i]) - distinct.begin();
+            strokes.push_back(Stroke{generated_first_keycode + static_cast<xkb_keycode_t>(at), false});
+        }
+        if (!s.type(keymap.get(), modifier_keys, generated_shift_keycode, strokes)) {
+            error = "the compositor closed the connection";
+            typed = false;
+            break;
+        }
+        begin = end;
+    }
+    // The user's own keymap is back before anyone types again.
+    if (!s.restore_normal() && typed) {
+        error = "the compositor did not take the keymap back";
+        typed = false;
+    }
+    return typed;
+}
+
+}  // namespace tovarek::platform::wayland

@@ -1,0 +1,45 @@
+#pragma once
+
+// A virtual keyboard on a wlroots compositor that performs the key scripts' commands. Its
+// normal keymap is the seat's own (or "us" when none can be read); characters that keymap
+// lacks are typed through generated keymaps uploaded for the time of the typing.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "osascript/script.h"
+
+namespace tovarek::platform::wayland {
+
+// How long applications get to read the keymap in force when our last keys were sent before
+// the keymap changes again: Xwayland applications fetch it when they handle the notice of the
+// change, which may come after later key events were sent (as with XTest on X11).
+inline constexpr std::chrono::milliseconds keymap_settle_time{300};
+
+class VirtualKeyboard {
+public:
+    // Connects, reads the seat's keymap and makes the device. Null with error set when the
+    // compositor is unreachable or offers no virtual keyboard.
+    static std::unique_ptr<VirtualKeyboard> open(std::string& error);
+    ~VirtualKeyboard();
+    VirtualKeyboard(const VirtualKeyboard&) = delete;
+    VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+
+    // Performs a key code or keystroke command; nothing is sent for a command refused while
+    // planning. Keys still down are released on every way out. One caller at a time.
+    bool perform(const helper::Command& command, std::string& error);
+
+    // Waits until the last keys have been read under the keymap they were typed with.
+    void settle();
+
+    bool healthy() const;
+
+    struct State;
+
+private:
+    explicit VirtualKeyboard(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tovarek::platform::wayland

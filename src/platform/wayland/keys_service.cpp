@@ -1,0 +1,85 @@
+// Linux (Wayland): the agent's one virtual keyboard, shared by every phone's worker.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+#include "osascript/script.h"
+#include "platform/linux/backend.h"
+#include "platform/wayland/keyboard.h"
+
+namespace tovarek::platform::wayland {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto retry_interval = std::chrono::seconds(2);
+
+// The keyboard lives for the whole run, so that no script's first keys reach applications
+// before they know the device. One script at a time holds it: the keymap changes of two
+// phones' texts must not interleave.
+class KeyboardService {
+public:
+    bool perform(const helper::Command& command) {
+        std::lock_guard lock(mutex_);
+        VirtualKeyboard* keyboard = ensure();
+        if (keyboard == nullptr) return false;
+        std::string error;
+        const bool done = keyboard->perform(command, error);
+        if (!done) std::fprintf(stderr, "keys: %s\n", error.c_str());
+        ready_ = keyboard->healthy();
+        return done;
+    }
+
+    // Never waits for a script being typed: it answers what was last known.
+    bool ready() {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            VirtualKeyboard* keyboard = ensure();
+            ready_ = keyboard != nullptr && keyboard->healthy();
+        }
+        return ready_;
+    }
+
+private:
+    // The keyboard, made again when the compositor dropped it; at most one attempt every two seconds.
+    VirtualKeyboard* ensure() {
+        if (keyboard_ && keyboard_->healthy()) return keyboard_.get();
+        const auto now = Clock::now();
+        if (attempted_ && now - last_attempt_ < retry_interval) return nullptr;
+        attempted_ = true;
+        last_attempt_ = now;
+        std::string error;
+        keyboard_ = VirtualKeyboard::open(error);
+        if (!keyboard_ && error != last_error_) std::fprintf(stderr, "keys: %s\n", error.c_str());
+        last_error_ = error;
+        return keyboard_.get();
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<VirtualKeyboard> keyboard_;
+    bool attempted_ = false;
+    Clock::time_point last_attempt_{};
+    std::string last_error_;
+    std::atomic<bool> ready_{false};
+};
+
+KeyboardService& service() {
+    // Never destroyed: detached workers may still type while the process exits.
+    static auto* instance = new KeyboardService;
+    return *instance;
+}
+
+}  // namespace
+
+bool input_ready() { return service().ready(); }
+
+std::optional<bool> perform_key_script(const std::string& script) {
+    const helper::ParsedScript parsed = helper::parse_script(script);
+    // Volume scripts, and anything refused, are the osascript program's to answer.
+    if (!parsed.command || std::holds_alternative<helper::VolumeCommand>(*parsed.command)) return std::nullopt;
+    return service().perform(*parsed.command);
+}
+
+}  // namespace tovarek::platform::wayland

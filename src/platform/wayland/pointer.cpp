@@ -1,0 +1,134 @@
+// Linux (Wayland): the pointer through the wlroots virtual pointer.
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "platform/linux/backend.h"
+#include "platform/wayland/connection.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace tovarek::platform::wayland {
+namespace {
+
+// The same caps as on X11: motion in 16-bit steps, at most 1000 wheel steps per call.
+constexpr std::int64_t max_wheel_steps = 1000;
+// The axis length one wheel step stands for, as a mouse wheel reports it.
+constexpr int axis_per_step = 15;
+
+std::uint32_t linux_button(Button button) {
+    switch (button) {
+    case Button::left: return BTN_LEFT;
+    case Button::middle: return BTN_MIDDLE;
+    case Button::right: return BTN_RIGHT;
+    }
+    return BTN_LEFT;
+}
+
+int clamp_motion(std::int32_t value) {
+    return std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max());
+}
+
+// One connection and one virtual pointer per worker, used by that worker's thread only. The
+// device lives as long as the worker: one made and dropped at once would lose its events
+// before applications had seen the new device. Wayland clients count double clicks
+// themselves from the press times.
+class VirtualPointer final : public InputSynth {
+public:
+    VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer)
+        : connection_(std::move(connection)), pointer_(pointer) {}
+
+    ~VirtualPointer() override {
+        // The compositor does not release what a destroyed virtual pointer held.
+        release_held();
+        zwlr_virtual_pointer_v1_destroy(pointer_);
+        connection_->roundtrip(1000ms);
+    }
+
+    void move_by(std::int32_t dx, std::int32_t dy) override {
+        // Relative motion in compositor space, not accelerated, like XTest's.
+        zwlr_virtual_pointer_v1_motion(pointer_, Connection::now_ms(), wl_fixed_from_int(clamp_motion(dx)),
+                                       wl_fixed_from_int(clamp_motion(dy)));
+        zwlr_virtual_pointer_v1_frame(pointer_);
+        send();
+    }
+
+    // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
+    // values grow downwards (rightwards) too.
+    void scroll(bool vertical, std::int32_t n) override {
+        if (n == 0) return;
+        const auto steps = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -max_wheel_steps, max_wheel_steps));
+        const std::uint32_t axis = vertical ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+        zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
+        zwlr_virtual_pointer_v1_axis_discrete(pointer_, Connection::now_ms(), axis,
+                                              wl_fixed_from_int(steps * axis_per_step), steps);
+        zwlr_virtual_pointer_v1_frame(pointer_);
+        send();
+    }
+
+    void press(Button button) override {
+        post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
+        held_[static_cast<std::size_t>(button)] = true;
+        send();
+    }
+
+    void release(Button button) override {
+        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
+        held_[static_cast<std::size_t>(button)] = false;
+        send();
+    }
+
+    void click(Button button) override {
+        post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
+        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
+        held_[static_cast<std::size_t>(button)] = false;
+        send();
+    }
+
+    void release_held() override {
+        for (const Button button : {Button::left, Button::middle, Button::right}) {
+            if (held_[static_cast<std::size_t>(button)]) release(button);
+        }
+    }
+
+private:
+    void post_button(Button button, std::uint32_t state) {
+        zwlr_virtual_pointer_v1_button(pointer_, Connection::now_ms(), linux_button(button), state);
+        zwlr_virtual_pointer_v1_frame(pointer_);
+    }
+
+    void send() {
+        connection_->flush();
+        connection_->pump();
+    }
+
+    std::unique_ptr<Connection> connection_;
+    zwlr_virtual_pointer_v1* pointer_;
+    std::array<bool, 3> held_{};
+};
+
+}  // namespace
+
+InputHandle open_input() {
+    auto connection = Connection::open();
+    if (!connection || connection->pointer_manager() == nullptr) return nullptr;
+    auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection->pointer_manager(),
+                                                                          connection->seat());
+    // The compositor has made the device before the first event is sent.
+    if (!connection->roundtrip()) {
+        zwlr_virtual_pointer_v1_destroy(pointer);
+        return nullptr;
+    }
+    return InputHandle(new VirtualPointer(std::move(connection), pointer));
+}
+
+bool compositor_offers_virtual_input() {
+    const auto connection = Connection::open();
+    return connection && connection->offers_virtual_input();
+}
+
+}  // namespace tovarek::platform::wayland
