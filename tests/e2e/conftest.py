@@ -90,7 +90,8 @@ class Agent:
         self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
         self.record = self.home / "record.jsonl"
         self.record.touch()
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY",)}
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "TOVAREK_INPUT")}
         env["HOME"] = str(self.home)
         env["TOVAREK_RECORD"] = str(self.record)
         if display:

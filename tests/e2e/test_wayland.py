@@ -1,0 +1,158 @@
+"""On a wlroots compositor the agent's pointer and keys reach native Wayland windows and X
+applications under Xwayland; on one without the protocols it says so and goes on."""
+import pytest
+
+from conftest import find_window, wait_for
+from wayland import Compositor, WaylandRecorder, require
+from xkeys import Recorder as XRecorder
+
+BTN_LEFT, BTN_RIGHT = 0x110, 0x111
+PRESSED, RELEASED = 1, 0
+VERTICAL, HORIZONTAL = 0, 1
+TEXT = "Grüße, мир 日本語 €"
+
+
+@pytest.fixture(scope="module")
+def sway():
+    require("sway", "Xwayland")
+    compositor = Compositor("sway")
+    yield compositor
+    compositor.stop()
+
+
+@pytest.fixture
+def recorder(sway):
+    window = WaylandRecorder(sway)
+    yield window
+    window.stop()
+
+
+@pytest.fixture
+def wayland_agent(sway, start_agent):
+    """The agent on the sway session; its own window stays on the test's Xvfb."""
+    return start_agent(fakes=False, extra_env=sway.env())
+
+
+def paired(phone_factory):
+    phone = phone_factory()
+    assert phone.hello()["type"] == "connected"
+    return phone
+
+
+def deltas(positions):
+    return [(round(b[0] - a[0]), round(b[1] - a[1])) for a, b in zip(positions, positions[1:])]
+
+
+def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, wayland_agent, phone_factory):
+    phone = paired(phone_factory)
+    # Away from the output's edges first, where the compositor would stop the pointer.
+    before = len(recorder.positions())
+    phone.send({"type": "pointer_move", "dx": 100, "dy": 100})
+    wait_for(lambda: len(recorder.positions()) > before, what="the first move")
+    start = len(recorder.positions()) - 1
+
+    mover = paired(phone_factory)  # a new connection starts from rest
+    for _ in range(4):
+        mover.send({"type": "pointer_move", "dx": 10, "dy": 0})
+    for _ in range(4):
+        mover.send({"type": "pointer_move", "dx": 0, "dy": 0})
+    # The X11 test sees the same: 12 + 17 + 19 + 19, then coasting 6 + 2 + 1 + 0.
+    expected = [(12, 0), (17, 0), (19, 0), (19, 0), (6, 0), (2, 0), (1, 0)]
+    wait_for(lambda: len(recorder.positions()) - start > len(expected), what="the moves")
+    other = paired(phone_factory)
+    other.send({"type": "pointer_move", "dx": -1, "dy": -10})
+    wait_for(lambda: len(recorder.positions()) - start > len(expected) + 1, what="the second phone's move")
+    assert deltas(recorder.positions()[start:]) == expected + [(-1, -12)]
+
+
+def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland_agent, phone_factory):
+    phone = paired(phone_factory)
+    phone.send({"type": "mouse_button", "button": "left", "action": "click"})
+    phone.send({"type": "mouse_button", "button": "right", "action": "click"})
+    wait_for(lambda: len(recorder.events("button")) >= 4, what="two clicks")
+    assert [(e["button"], e["state"]) for e in recorder.events("button")] == [
+        (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED), (BTN_RIGHT, PRESSED), (BTN_RIGHT, RELEASED)]
+
+    # Phone scrolls follow the X11 backend: dy > 0 is its wheel up (button 4), dx > 0 right (7);
+    # 6.5 steps make 6, and the half left over counts towards the next.
+    phone.send({"type": "scroll", "dx": 0, "dy": 10})
+    phone.send({"type": "scroll", "dx": 0, "dy": -10})
+    phone.send({"type": "scroll", "dx": 10, "dy": 0})
+    wait_for(lambda: len(recorder.events("discrete")) >= 3, what="three scrolls")
+    assert [(e["axis"], e["steps"]) for e in recorder.events("discrete")] == [
+        (VERTICAL, -6), (VERTICAL, 6), (HORIZONTAL, 6)]
+    assert all((e["value"] < 0) == (s["steps"] < 0)
+               for e, s in zip(recorder.events("axis"), recorder.events("discrete")))
+
+    # A drag: the button stays down through the moves, and a phone that goes away releases it.
+    phone.send({"type": "mouse_button", "button": "left", "action": "down"})
+    phone.send({"type": "pointer_move", "dx": 10, "dy": 10})
+    wait_for(lambda: len(recorder.events("button")) >= 5, what="the press")
+    moves_before = len(recorder.events("motion"))
+    wait_for(lambda: len(recorder.events("motion")) > moves_before or recorder.events("motion"), what="the drag")
+    phone.loop.run_until_complete(phone.ws.close())
+    wait_for(lambda: len(recorder.events("button")) >= 6, what="the release at disconnect")
+    assert [(e["button"], e["state"]) for e in recorder.events("button")][4:] == [
+        (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
+
+
+def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, wayland_agent, phone_factory):
+    wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
+    normal = wait_for(lambda: recorder.events("keymap"), what="the keyboard's keymap")[-1]
+    phone = paired(phone_factory)
+    phone.send({"type": "text_input", "text": TEXT})
+    phone.send({"type": "key_tap", "key": "enter"})
+    phone.send({"type": "shortcut", "keys": ["cmd", "a"]})
+    wait_for(lambda: len(recorder.events("key")) >= len(TEXT) + 2, what="every key")
+    keys = recorder.events("key")
+    assert "".join(k["text"] for k in keys[:len(TEXT)]) == TEXT
+    assert keys[len(TEXT)]["keysym"] == "Return"
+    assert keys[-1]["keysym"] == "a" and keys[-1]["control"]
+    # The generated keymap was only lent: the normal one is in force again.
+    last = recorder.events("keymap")[-1]
+    assert (last["layout"], last["keys"]) == (normal["layout"], normal["keys"])
+    assert len(recorder.events("keymap")) > 1
+
+
+def test_two_phones_typing_at_once_lose_nothing(recorder, wayland_agent, phone_factory):
+    wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
+    first, second = paired(phone_factory), paired(phone_factory)
+    words = 12
+    for i in range(words):
+        first.send({"type": "text_input", "text": f"a{i}ü "})
+        second.send({"type": "text_input", "text": f"ж{i}€ "})
+    expected = sum(len(f"a{i}ü ") + len(f"ж{i}€ ") for i in range(words))
+    wait_for(lambda: len(recorder.events("key")) >= expected, timeout=60, what="both phones' text")
+    typed = recorder.text().split()
+    assert [w for w in typed if w.startswith("a")] == [f"a{i}ü" for i in range(words)]
+    assert [w for w in typed if w.startswith("ж")] == [f"ж{i}€" for i in range(words)]
+    assert len(typed) == 2 * words
+
+
+def test_text_reaches_an_x_application_under_xwayland(sway, wayland_agent, phone_factory):
+    assert sway.x_display, "sway started no Xwayland"
+    x_recorder = XRecorder(sway.x_display)
+    try:
+        phone = paired(phone_factory)
+        phone.send({"type": "text_input", "text": TEXT})
+        wait_for(lambda: len(x_recorder.keys()) >= len(TEXT), timeout=30, what="the text in the X client")
+        assert x_recorder.text() == TEXT
+    finally:
+        x_recorder.stop()
+
+
+def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, start_agent, phone_factory):
+    require("weston")
+    weston = Compositor("weston")
+    try:
+        agent = start_agent(fakes=True, extra_env=weston.env())
+        find_window(xvfb.display)
+        wait_for(lambda: "reach only X11 applications" in agent.stderr_text(), what="the agent's word")
+        # Input goes on through X11 (the test's Xvfb stands in for Xwayland).
+        phone = paired(phone_factory)
+        phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
+        phone.send({"type": "text_input", "text": "x"})
+        wait_for(lambda: agent.recorded(), what="the keystroke handed to osascript")
+        assert agent.process.poll() is None
+    finally:
+        weston.stop()
