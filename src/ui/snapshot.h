@@ -7,8 +7,8 @@
 
 namespace tovarek {
 
-inline constexpr Rgb READY_COLOR{128, 230, 160};
-inline constexpr Rgb PREPARING_COLOR{244, 206, 120};
+inline constexpr Rgb ready_color{128, 230, 160};
+inline constexpr Rgb preparing_color{244, 206, 120};
 
 // Everything one frame of the panel shows that can change while the window is open.
 // Taken once at the start of the frame; nothing is drawn from the shared fields directly.
@@ -17,9 +17,12 @@ struct PanelSnapshot {
     Rgb status_color;
     std::string ip_text;      // first local address, or "Unavailable"
     bool show_notice = false; // the input permission is missing
+    // The desktop lets the input reach only X11 applications; this notice replaces the other.
+    bool show_x11_only_notice = false;
 };
 
 // Reads server_ready and then local_ips, each under its own lock and never both at once.
-PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted);
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted,
+                            bool input_reaches_only_x11_applications = false);
 
 }  // namespace tovarek

@@ -2,6 +2,7 @@
 applications under Xwayland; on one without the protocols it says so and goes on."""
 import pytest
 
+import test_window as window_checks
 from conftest import find_window, wait_for
 from wayland import Compositor, WaylandRecorder, require
 from xkeys import Recorder as XRecorder
@@ -146,8 +147,12 @@ def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, sta
     weston = Compositor("weston")
     try:
         agent = start_agent(fakes=True, extra_env=weston.env())
-        find_window(xvfb.display)
+        window = find_window(xvfb.display)
         wait_for(lambda: "reach only X11 applications" in agent.stderr_text(), what="the agent's word")
+        # The window says it too, in the notice's colours and with no button: nothing to grant.
+        shot = window_checks.screenshot_when(xvfb.display, window, "window-x11-only-notice",
+                                             lambda s: s.ink(window_checks.NOTICE) >= 200, "the X11-only notice")
+        assert len(shot.lines(window_checks.BUTTON_FILL)) == 2
         # Input goes on through X11 (the test's Xvfb stands in for Xwayland).
         phone = paired(phone_factory)
         phone.send({"type": "pointer_move", "dx": 5, "dy": 5})

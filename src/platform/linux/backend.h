@@ -12,11 +12,11 @@
 
 namespace tovarek::platform {
 
-struct InputSynth {
-    InputSynth() = default;
-    InputSynth(const InputSynth&) = delete;
-    InputSynth& operator=(const InputSynth&) = delete;
-    virtual ~InputSynth() = default;
+struct InputDevice {
+    InputDevice() = default;
+    InputDevice(const InputDevice&) = delete;
+    InputDevice& operator=(const InputDevice&) = delete;
+    virtual ~InputDevice() = default;
 
     virtual void move_by(std::int32_t dx, std::int32_t dy) = 0;
     // n wheel steps; positive n scrolls down (vertical) or right (horizontal).
@@ -28,13 +28,13 @@ struct InputSynth {
 };
 
 namespace x11 {
-InputHandle open_input();
+InputDevicePtr open_input();
 // Whether the X server offers XTEST. Main thread only.
 bool input_ready();
 }  // namespace x11
 
 namespace wayland {
-InputHandle open_input();
+InputDevicePtr open_input();
 // Whether the agent's virtual keyboard is up and its compositor connection healthy.
 bool input_ready();
 std::optional<bool> perform_key_script(const std::string& script);

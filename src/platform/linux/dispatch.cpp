@@ -29,21 +29,21 @@ bool on_wayland() { return route().route == InputRoute::wayland; }
 
 }  // namespace
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth == nullptr) return;
-    synth->release_held();
-    delete synth;
+void InputDeviceDeleter::operator()(InputDevice* device) const {
+    if (device == nullptr) return;
+    device->release_held();
+    delete device;
 }
 
-InputHandle create_input() { return on_wayland() ? wayland::open_input() : x11::open_input(); }
+InputDevicePtr open_input_device() { return on_wayland() ? wayland::open_input() : x11::open_input(); }
 
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) { synth.move_by(dx, dy); }
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n) { synth.scroll(true, n); }
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) { synth.scroll(false, n); }
-void press_button(InputSynth& synth, Button button) { synth.press(button); }
-void release_button(InputSynth& synth, Button button) { synth.release(button); }
-void click_button(InputSynth& synth, Button button) { synth.click(button); }
-void release_held_buttons(InputSynth& synth) { synth.release_held(); }
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) { device.move_by(dx, dy); }
+void scroll_lines_vertical(InputDevice& device, std::int32_t n) { device.scroll(true, n); }
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n) { device.scroll(false, n); }
+void press_button(InputDevice& device, Button button) { device.press(button); }
+void release_button(InputDevice& device, Button button) { device.release(button); }
+void click_button(InputDevice& device, Button button) { device.click(button); }
+void release_held_buttons(InputDevice& device) { device.release_held(); }
 
 bool accessibility_trusted() { return on_wayland() ? wayland::input_ready() : x11::input_ready(); }
 

@@ -37,7 +37,7 @@ int clamp_motion(std::int32_t value) {
 // device lives as long as the worker: one made and dropped at once would lose its events
 // before applications had seen the new device. Wayland clients count double clicks
 // themselves from the press times.
-class VirtualPointer final : public InputSynth {
+class VirtualPointer final : public InputDevice {
 public:
     VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer)
         : connection_(std::move(connection)), pointer_(pointer) {}
@@ -113,7 +113,7 @@ private:
 
 }  // namespace
 
-InputHandle open_input() {
+InputDevicePtr open_input() {
     auto connection = Connection::open();
     if (!connection || connection->pointer_manager() == nullptr) return nullptr;
     auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection->pointer_manager(),
@@ -123,7 +123,7 @@ InputHandle open_input() {
         zwlr_virtual_pointer_v1_destroy(pointer);
         return nullptr;
     }
-    return InputHandle(new VirtualPointer(std::move(connection), pointer));
+    return InputDevicePtr(new VirtualPointer(std::move(connection), pointer));
 }
 
 bool compositor_offers_virtual_input() {

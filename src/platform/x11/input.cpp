@@ -39,7 +39,7 @@ int clamp_coordinate(std::int64_t value) {
 
 // One X connection per worker, used by that worker's thread only. X clients count double
 // clicks themselves from the press times, so no click count is kept here.
-class XTestInput final : public InputSynth {
+class XTestInput final : public InputDevice {
 public:
     explicit XTestInput(DisplayHandle display) : display_(std::move(display)) {}
 
@@ -98,12 +98,12 @@ private:
 
 namespace x11 {
 
-InputHandle open_input() {
+InputDevicePtr open_input() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) return nullptr;
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return nullptr;
-    return InputHandle(new XTestInput(std::move(display)));
+    return InputDevicePtr(new XTestInput(std::move(display)));
 }
 
 }  // namespace x11
