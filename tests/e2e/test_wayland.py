@@ -1,9 +1,12 @@
 """On a wlroots compositor the agent's pointer and keys reach native Wayland windows and X
 applications under Xwayland; on one without the protocols it says so and goes on."""
+import os
+import subprocess
+
 import pytest
 
 import test_window as window_checks
-from conftest import find_window, wait_for
+from conftest import BUILD_DIR, find_window, wait_for
 from wayland import Compositor, WaylandRecorder, require
 from xkeys import Recorder as XRecorder
 
@@ -11,6 +14,7 @@ BTN_LEFT, BTN_RIGHT = 0x110, 0x111
 PRESSED, RELEASED = 1, 0
 VERTICAL, HORIZONTAL = 0, 1
 TEXT = "Grüße, мир 日本語 €"
+OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
 
 
 @pytest.fixture(scope="module")
@@ -140,6 +144,22 @@ def test_text_reaches_an_x_application_under_xwayland(sway, wayland_agent, phone
         assert x_recorder.text() == TEXT
     finally:
         x_recorder.stop()
+
+
+def test_the_osascript_helper_types_through_its_own_virtual_keyboard(sway, recorder):
+    """Run by hand on a wlroots desktop, the helper makes a keyboard for the one script."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **sway.env()}
+    script = f'tell application "System Events" to keystroke "{TEXT}"'
+    done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    wait_for(lambda: len(recorder.events("key")) >= len(TEXT), what="the helper's text")
+    assert recorder.text() == TEXT
+    # A key code script: Return, through the seat's normal keymap.
+    script = 'tell application "System Events" to key code 36'
+    done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    wait_for(lambda: len(recorder.events("key")) > len(TEXT), what="the helper's Return")
+    assert recorder.events("key")[-1]["keysym"] == "Return"
 
 
 def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, start_agent, phone_factory):

@@ -197,17 +197,27 @@ const wl_keyboard_listener keyboard_listener{
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
 
+// A seat loses its keyboard when the last keyboard device goes (a helper's virtual keyboard
+// lives for one script) and gains one again with the next: the old object then stays silent.
 const wl_seat_listener seat_listener{
     .capabilities =
         [](void* data, wl_seat* seat, std::uint32_t capabilities) {
             auto& r = *static_cast<Recorder*>(data);
-            if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && r.pointer == nullptr) {
+            const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+            const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+            if (pointer && r.pointer == nullptr) {
                 r.pointer = wl_seat_get_pointer(seat);
                 wl_pointer_add_listener(r.pointer, &pointer_listener, &r);
+            } else if (!pointer && r.pointer != nullptr) {
+                wl_pointer_release(r.pointer);
+                r.pointer = nullptr;
             }
-            if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && r.keyboard == nullptr) {
+            if (keyboard && r.keyboard == nullptr) {
                 r.keyboard = wl_seat_get_keyboard(seat);
                 wl_keyboard_add_listener(r.keyboard, &keyboard_listener, &r);
+            } else if (!keyboard && r.keyboard != nullptr) {
+                wl_keyboard_release(r.keyboard);
+                r.keyboard = nullptr;
             }
         },
     .name = [](void*, wl_seat*, const char*) {},

@@ -8,12 +8,26 @@
 #include "osascript/script.h"
 #include "osascript/typing.h"
 #include "osascript/volume.h"
+#include "platform/linux/route.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/keyboard.h"
 
 namespace {
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "osascript: %s\n", why.c_str());
     return 1;
+}
+
+// Keys on a wlroots compositor: a virtual keyboard made for this one script. It waits before its
+// first keys and after its last, so that applications meet the new device and read every key.
+int perform_on_wayland(const tovarek::helper::Command& command) {
+    std::string error;
+    const auto keyboard = tovarek::platform::wayland::VirtualKeyboard::open(error);
+    if (!keyboard) return fail(error);
+    const bool done = keyboard->perform(command, error);
+    keyboard->settle();
+    return done ? 0 : fail(error);
 }
 
 }  // namespace
@@ -28,6 +42,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (const auto* volume = std::get_if<VolumeCommand>(&command)) {
         return perform_volume(*volume, error) ? 0 : fail(error);
+    }
+    // The same choice as the agent's: a Wayland session with the wlroots protocols, else X11.
+    using namespace tovarek::platform;
+    if (choose_input_route(read_session_environment(), wayland::compositor_offers_virtual_input).route ==
+        InputRoute::wayland) {
+        return perform_on_wayland(command);
     }
     const DisplayHandle display = open_display_with_xtest(error);
     if (!display) return fail(error);

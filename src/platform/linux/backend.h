@@ -38,9 +38,6 @@ InputDevicePtr open_input();
 // Whether the agent's virtual keyboard is up and its compositor connection healthy.
 bool input_ready();
 std::optional<bool> perform_key_script(const std::string& script);
-// Connects once to the compositor of WAYLAND_DISPLAY and tells whether it offers both the
-// virtual pointer and the virtual keyboard.
-bool compositor_offers_virtual_input();
 }  // namespace wayland
 
 }  // namespace tovarek::platform

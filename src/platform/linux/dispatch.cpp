@@ -3,6 +3,7 @@
 
 #include "platform/linux/backend.h"
 #include "platform/linux/route.h"
+#include "platform/wayland/connection.h"
 
 namespace tovarek::platform {
 namespace {

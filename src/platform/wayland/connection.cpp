@@ -70,6 +70,11 @@ Connection::~Connection() {
     wl_display_disconnect(display_);
 }
 
+bool compositor_offers_virtual_input() {
+    const auto connection = Connection::open();
+    return connection && connection->offers_virtual_input();
+}
+
 bool Connection::broken() const { return wl_display_get_error(display_) != 0; }
 
 std::uint32_t Connection::now_ms() {

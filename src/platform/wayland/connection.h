@@ -72,4 +72,8 @@ private:
     std::uint32_t seat_capabilities_ = 0;
 };
 
+// Connects once to the compositor of WAYLAND_DISPLAY and tells whether it offers both the
+// virtual pointer and the virtual keyboard.
+bool compositor_offers_virtual_input();
+
 }  // namespace tovarek::platform::wayland

@@ -142,7 +142,8 @@ struct VirtualKeyboard::State {
     std::string normal_text;
     KeymapPtr normal;
     bool normal_in_force = false;
-    Clock::time_point quiet_after{};  // keymap changes wait until then
+    bool fresh = true;                // no key sent yet
+    Clock::time_point quiet_after{};  // keymap changes, and a fresh device's first keys, wait until then
 
     bool upload(const std::string& text) {
         settle();
@@ -307,6 +308,10 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
         return false;
     }
     const std::vector<helper::XModifier> modifiers = helper::x_modifiers_for(words);
+    if (s.fresh) {
+        s.settle();
+        s.fresh = false;
+    }
 
     // The normal keymap when it has every key, else generated keymaps, one run at a time.
     std::vector<Stroke> strokes;

@@ -126,9 +126,4 @@ InputDevicePtr open_input() {
     return InputDevicePtr(new VirtualPointer(std::move(connection), pointer));
 }
 
-bool compositor_offers_virtual_input() {
-    const auto connection = Connection::open();
-    return connection && connection->offers_virtual_input();
-}
-
 }  // namespace tovarek::platform::wayland
