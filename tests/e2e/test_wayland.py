@@ -72,6 +72,9 @@ def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, wayland_agent, p
 
 def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland_agent, phone_factory):
     phone = paired(phone_factory)
+    # The window has the pointer once the pointer has moved over it.
+    phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
+    wait_for(lambda: recorder.positions(), what="the pointer over the window")
     phone.send({"type": "mouse_button", "button": "left", "action": "click"})
     phone.send({"type": "mouse_button", "button": "right", "action": "click"})
     wait_for(lambda: len(recorder.events("button")) >= 4, what="two clicks")

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "xdg-shell-client-protocol.h"
@@ -50,7 +51,16 @@ std::string json_string(const std::string& bytes) {
     return out + "\"";
 }
 
-void line(const std::string& text) {
+// Events carry the CLOCK_MONOTONIC time they were read at, in milliseconds, for benchmarks.
+void line(std::string text) {
+    if (text.size() > 1 && text.back() == '}') {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        char stamp[48];
+        std::snprintf(stamp, sizeof stamp, ",\"t\":%.3f}", now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+        text.pop_back();
+        text += stamp;
+    }
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Pointer latency and typing speed on a headless sway, beside the X11 figures of bench/run.
+
+The real agent (its window on a private Xvfb, its input through the wlroots virtual pointer and
+keyboard) is driven by a phone on 127.0.0.1; the recording Wayland window of the end-to-end
+tests, fullscreen in sway, stamps each event with CLOCK_MONOTONIC as it reads it. Prints one
+"name: value unit" line per figure; nothing is judged. Needs root (sway runs as nobody) and the
+built agent and tests/wayland_recorder.
+    flock /tmp/tovarek-e2e.lock python3 bench/wayland.py [BUILD_DIR]
+"""
+import asyncio
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+if len(sys.argv) > 1:
+    os.environ["TOVAREK_BUILD_DIR"] = str(Path(sys.argv[1]).resolve())
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from conftest import Agent, Phone, Xvfb, wait_for  # noqa: E402
+from wayland import Compositor, WaylandRecorder  # noqa: E402
+
+RATE_HZ = 125
+SECONDS = 10
+ASCII100 = ("The quick brown fox jumps over the lazy dog, 0123456789! "
+            "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS?")[:100]
+INTL20 = "äöüßéèçñå€жπøłΩ£¥ğשя"
+
+
+def figure(name, value, unit):
+    print(f"wayland_{name}: {value:.3g} {unit}", flush=True)
+
+
+def percentiles(name, values):
+    values = sorted(values)
+    figure(f"{name}_p50", statistics.median(values), "ms")
+    figure(f"{name}_p99", values[min(len(values) - 1, int(0.99 * len(values)))], "ms")
+    figure(f"{name}_max", values[-1], "ms")
+
+
+def pointer(phone, recorder):
+    """One phone at RATE_HZ for SECONDS: write-to-motion latency, k-th moving frame to k-th motion."""
+    before = len(recorder.events("motion"))
+    stamps = []
+    frames = RATE_HZ * SECONDS
+    start = time.monotonic()
+    for i in range(frames):
+        # Back and forth in steps of 3, clear of the output's edges.
+        dx = 3 if (i // 200) % 2 == 0 else -3
+        target = start + i / RATE_HZ
+        delay = target - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        stamps.append(time.monotonic() * 1e3)
+        phone.send({"type": "pointer_move", "dx": dx, "dy": 0})
+    try:
+        wait_for(lambda: len(recorder.events("motion")) - before >= frames, 10, what="every motion")
+    except AssertionError:
+        pass
+    motions = recorder.events("motion")[before:]
+    latencies = [m["t"] - s for s, m in zip(stamps, motions)]
+    percentiles(f"pointer_{RATE_HZ}hz", latencies)
+    figure(f"pointer_{RATE_HZ}hz_lost", frames - len(motions), "messages")
+
+
+def typing(phone, recorder, name, text):
+    """Three runs: write to the last character's key press, median."""
+    times = []
+    for _ in range(3):
+        before = len(recorder.events("key"))
+        sent = time.monotonic() * 1e3
+        phone.send({"type": "text_input", "text": text})
+        wait_for(lambda: len(recorder.events("key")) - before >= len(text), 60, what=f"the {name} text")
+        keys = recorder.events("key")[before:before + len(text)]
+        if "".join(k["text"] for k in keys) != text:
+            figure(f"type_{name}_wrong", 1, "runs")
+        times.append(keys[-1]["t"] - sent)
+    last = statistics.median(times)
+    figure(f"type_{name}_last_char", last, "ms")
+    figure(f"type_{name}_rate", len(text) / (last / 1e3), "char/s")
+
+
+def keytaps(phone, recorder):
+    latencies = []
+    for _ in range(20):
+        before = len(recorder.events("key"))
+        sent = time.monotonic() * 1e3
+        phone.send({"type": "key_tap", "key": "enter"})
+        wait_for(lambda: len(recorder.events("key")) > before, 10, what="the Return")
+        latencies.append(recorder.events("key")[before]["t"] - sent)
+    percentiles("keytap_enter", latencies)
+
+
+def main():
+    xvfb = Xvfb()
+    sway = Compositor("sway")
+    recorder = agent = phone = None
+    try:
+        recorder = WaylandRecorder(sway)
+        agent = Agent(xvfb.display, fakes=False, extra_env=sway.env()).wait_ready()
+        phone = Phone(display=xvfb.display)
+        assert phone.hello()["type"] == "connected"
+        wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
+        pointer(phone, recorder)
+        typing(phone, recorder, "ascii100", ASCII100)
+        typing(phone, recorder, "intl20", INTL20)
+        keytaps(phone, recorder)
+    finally:
+        if phone:
+            phone.close()
+        if agent:
+            agent.stop()
+        if recorder:
+            recorder.stop()
+        sway.stop()
+        xvfb.stop()
+
+
+if __name__ == "__main__":
+    main()
