@@ -8,7 +8,7 @@ tests, fullscreen in sway, stamps each event with CLOCK_MONOTONIC as it reads it
 built agent and tests/wayland_recorder.
     flock /tmp/tovarek-e2e.lock python3 bench/wayland.py [BUILD_DIR]
 """
-import asyncio
+import math
 import os
 import statistics
 import sys
@@ -41,21 +41,38 @@ def percentiles(name, values):
     figure(f"{name}_max", values[-1], "ms")
 
 
+def place_pointer(phone, recorder, box=((400, 880), (40, 360))):
+    """Moves the pointer into box, where the circles stay clear of the output's edges."""
+    phone.send({"type": "pointer_move", "dx": 1, "dy": 1})
+    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+    for _ in range(200):
+        x, y = recorder.positions()[-1]
+        (left, right), (top, bottom) = box
+        if left <= x <= right and top <= y <= bottom:
+            return
+        dx = 20 if x < left else -20 if x > right else 0
+        dy = 20 if y < top else -20 if y > bottom else 0
+        before = len(recorder.positions())
+        phone.send({"type": "pointer_move", "dx": dx, "dy": dy})
+        wait_for(lambda: len(recorder.positions()) > before, what="a placing move")
+    raise AssertionError("the pointer never reached the middle of the output")
+
+
 def pointer(phone, recorder):
-    """One phone at RATE_HZ for SECONDS: write-to-motion latency, k-th moving frame to k-th motion."""
-    before = len(recorder.events("motion"))
-    stamps = []
+    """One phone at RATE_HZ for SECONDS: write-to-motion latency, k-th moving frame to k-th motion.
+    The path is bench/run's: 3 units a frame, the direction turning a full circle in 200 frames."""
     frames = RATE_HZ * SECONDS
+    stamps = []
+    before = len(recorder.events("motion"))
     start = time.monotonic()
     for i in range(frames):
-        # Back and forth in steps of 3, clear of the output's edges.
-        dx = 3 if (i // 200) % 2 == 0 else -3
+        angle = 2 * math.pi * i / 200
         target = start + i / RATE_HZ
         delay = target - time.monotonic()
         if delay > 0:
             time.sleep(delay)
         stamps.append(time.monotonic() * 1e3)
-        phone.send({"type": "pointer_move", "dx": dx, "dy": 0})
+        phone.send({"type": "pointer_move", "dx": round(3 * math.cos(angle), 3), "dy": round(3 * math.sin(angle), 3)})
     try:
         wait_for(lambda: len(recorder.events("motion")) - before >= frames, 10, what="every motion")
     except AssertionError:
@@ -70,11 +87,11 @@ def typing(phone, recorder, name, text):
     """Three runs: write to the last character's key press, median."""
     times = []
     for _ in range(3):
-        before = len(recorder.events("key"))
+        before = len(recorder.keys())
         sent = time.monotonic() * 1e3
         phone.send({"type": "text_input", "text": text})
-        wait_for(lambda: len(recorder.events("key")) - before >= len(text), 60, what=f"the {name} text")
-        keys = recorder.events("key")[before:before + len(text)]
+        wait_for(lambda: len(recorder.keys()) - before >= len(text), 60, what=f"the {name} text")
+        keys = recorder.keys()[before:before + len(text)]
         if "".join(k["text"] for k in keys) != text:
             figure(f"type_{name}_wrong", 1, "runs")
         times.append(keys[-1]["t"] - sent)
@@ -86,11 +103,11 @@ def typing(phone, recorder, name, text):
 def keytaps(phone, recorder):
     latencies = []
     for _ in range(20):
-        before = len(recorder.events("key"))
+        before = len(recorder.keys())
         sent = time.monotonic() * 1e3
         phone.send({"type": "key_tap", "key": "enter"})
-        wait_for(lambda: len(recorder.events("key")) > before, 10, what="the Return")
-        latencies.append(recorder.events("key")[before]["t"] - sent)
+        wait_for(lambda: len(recorder.keys()) > before, 10, what="the Return")
+        latencies.append(recorder.keys()[before]["t"] - sent)
     percentiles("keytap_enter", latencies)
 
 
@@ -104,6 +121,10 @@ def main():
         phone = Phone(display=xvfb.display)
         assert phone.hello()["type"] == "connected"
         wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
+        placer = Phone(display=xvfb.display)
+        assert placer.hello()["type"] == "connected"
+        place_pointer(placer, recorder)
+        placer.close()
         pointer(phone, recorder)
         typing(phone, recorder, "ascii100", ASCII100)
         typing(phone, recorder, "intl20", INTL20)

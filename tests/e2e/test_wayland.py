@@ -111,8 +111,8 @@ def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, 
     phone.send({"type": "text_input", "text": TEXT})
     phone.send({"type": "key_tap", "key": "enter"})
     phone.send({"type": "shortcut", "keys": ["cmd", "a"]})
-    wait_for(lambda: len(recorder.events("key")) >= len(TEXT) + 2, what="every key")
-    keys = recorder.events("key")
+    wait_for(lambda: len(recorder.keys()) >= len(TEXT) + 2, what="every key")
+    keys = recorder.keys()
     assert "".join(k["text"] for k in keys[:len(TEXT)]) == TEXT
     assert keys[len(TEXT)]["keysym"] == "Return"
     assert keys[-1]["keysym"] == "a" and keys[-1]["control"]
@@ -130,7 +130,7 @@ def test_two_phones_typing_at_once_lose_nothing(recorder, wayland_agent, phone_f
         first.send({"type": "text_input", "text": f"a{i}ü "})
         second.send({"type": "text_input", "text": f"ж{i}€ "})
     expected = sum(len(f"a{i}ü ") + len(f"ж{i}€ ") for i in range(words))
-    wait_for(lambda: len(recorder.events("key")) >= expected, timeout=60, what="both phones' text")
+    wait_for(lambda: len(recorder.keys()) >= expected, timeout=60, what="both phones' text")
     typed = recorder.text().split()
     assert [w for w in typed if w.startswith("a")] == [f"a{i}ü" for i in range(words)]
     assert [w for w in typed if w.startswith("ж")] == [f"ж{i}€" for i in range(words)]
@@ -155,14 +155,14 @@ def test_the_osascript_helper_types_through_its_own_virtual_keyboard(sway, recor
     script = f'tell application "System Events" to keystroke "{TEXT}"'
     done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
     assert done.returncode == 0, done.stderr
-    wait_for(lambda: len(recorder.events("key")) >= len(TEXT), what="the helper's text")
+    wait_for(lambda: len(recorder.keys()) >= len(TEXT), what="the helper's text")
     assert recorder.text() == TEXT
     # A key code script: Return, through the seat's normal keymap.
     script = 'tell application "System Events" to key code 36'
     done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
     assert done.returncode == 0, done.stderr
-    wait_for(lambda: len(recorder.events("key")) > len(TEXT), what="the helper's Return")
-    assert recorder.events("key")[-1]["keysym"] == "Return"
+    wait_for(lambda: len(recorder.keys()) > len(TEXT), what="the helper's Return")
+    assert recorder.keys()[-1]["keysym"] == "Return"
 
 
 def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, start_agent, phone_factory):

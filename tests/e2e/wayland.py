@@ -17,6 +17,7 @@ from conftest import BUILD_DIR, wait_for
 
 NOBODY = 65534
 WAYLAND_RECORDER = BUILD_DIR / "tests" / "wayland_recorder"
+MODIFIER_KEYSYMS = {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R"}
 
 SWAY_CONFIG = """\
 output HEADLESS-1 resolution 1280x720
@@ -117,6 +118,10 @@ class WaylandRecorder:
     def events(self, kind=None):
         found = [json.loads(line) for line in self._lines() if line.startswith("{")]
         return [e for e in found if kind is None or e["ev"] == kind]
+
+    def keys(self):
+        """Presses of keys other than the modifiers."""
+        return [e for e in self.events("key") if e["keysym"] not in MODIFIER_KEYSYMS]
 
     def text(self):
         return "".join(e["text"] for e in self.events("key"))
