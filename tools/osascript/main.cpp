@@ -22,12 +22,11 @@ int fail(const std::string& why) {
 // Keys on a wlroots compositor: a virtual keyboard made for this one script. It waits before its
 // first keys and after its last, so that applications meet the new device and read every key.
 int perform_on_wayland(const tovarek::helper::Command& command) {
-    std::string error;
-    const auto keyboard = tovarek::platform::wayland::VirtualKeyboard::open(error);
-    if (!keyboard) return fail(error);
-    const bool done = keyboard->perform(command, error);
-    keyboard->settle();
-    return done ? 0 : fail(error);
+    const auto keyboard = tovarek::platform::wayland::VirtualKeyboard::open();
+    if (!keyboard) return fail(keyboard.error().message);
+    const auto done = (*keyboard)->perform(command);
+    (*keyboard)->settle();
+    return done ? 0 : fail(done.error().message);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Linux: the seam's functions, forwarded to the input route chosen once at run time.
-#include <cstdio>
-
+#include "core/log.h"
 #include "platform/linux/backend.h"
 #include "platform/linux/route.h"
 #include "platform/wayland/connection.h"
@@ -12,14 +11,12 @@ const RouteChoice& route() {
     static const RouteChoice choice = [] {
         const SessionEnvironment environment = read_session_environment();
         if (environment.setting && !known_route_setting(*environment.setting)) {
-            std::fprintf(stderr, "TOVAREK_INPUT=%s is neither wayland nor x11; ignored\n",
-                         environment.setting->c_str());
+            log_error("TOVAREK_INPUT=" + *environment.setting + " is neither wayland nor x11; ignored");
         }
         const RouteChoice chosen = choose_input_route(environment, wayland::compositor_offers_virtual_input);
         if (chosen.x11_applications_only) {
-            std::fputs("This Wayland compositor offers no virtual pointer or keyboard: pointer and keys "
-                       "reach only X11 applications\n",
-                       stderr);
+            log_error("This Wayland compositor offers no virtual pointer or keyboard: pointer and keys "
+                      "reach only X11 applications");
         }
         return chosen;
     }();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -232,22 +233,13 @@ VirtualKeyboard::~VirtualKeyboard() {
     state_->connection->roundtrip(1000ms);
 }
 
-std::unique_ptr<VirtualKeyboard> VirtualKeyboard::open(std::string& error) {
+Result<std::unique_ptr<VirtualKeyboard>> VirtualKeyboard::open() {
     auto state = std::make_unique<State>();
     state->connection = Connection::open();
-    if (!state->connection) {
-        error = "no Wayland compositor answers";
-        return nullptr;
-    }
-    if (state->connection->keyboard_manager() == nullptr || state->connection->seat() == nullptr) {
-        error = "the Wayland compositor offers no virtual keyboard";
-        return nullptr;
-    }
+    if (!state->connection) return Error{"no Wayland compositor answers"};
+    if (state->connection->keyboard_manager() == nullptr || state->connection->seat() == nullptr) return Error{"the Wayland compositor offers no virtual keyboard"};
     state->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    if (!state->context) {
-        error = "cannot start xkbcommon";
-        return nullptr;
-    }
+    if (!state->context) return Error{"cannot start xkbcommon"};
     state->normal_text = read_seat_keymap(*state->connection);
     if (!state->normal_text.empty()) {
         state->normal.reset(xkb_keymap_new_from_string(state->context.get(), state->normal_text.c_str(),
@@ -256,20 +248,14 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::open(std::string& error) {
     if (!state->normal) {
         const xkb_rule_names us{.rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
         state->normal.reset(xkb_keymap_new_from_names(state->context.get(), &us, XKB_KEYMAP_COMPILE_NO_FLAGS));
-        if (!state->normal) {
-            error = "cannot compile the \"us\" keymap";
-            return nullptr;
-        }
+        if (!state->normal) return Error{"cannot compile the \"us\" keymap"};
         char* text = xkb_keymap_get_as_string(state->normal.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
         state->normal_text = text;
         std::free(text);
     }
     state->device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(state->connection->keyboard_manager(),
                                                                            state->connection->seat());
-    if (!state->restore_normal()) {
-        error = "the compositor did not take the keymap";
-        return nullptr;
-    }
+    if (!state->restore_normal()) return Error{"the compositor did not take the keymap"};
     // Give applications time to meet the new device before its first keys.
     state->quiet_after = Clock::now() + keymap_settle_time;
     return std::unique_ptr<VirtualKeyboard>(new VirtualKeyboard(std::move(state)));
@@ -279,16 +265,13 @@ bool VirtualKeyboard::healthy() const { return !state_->connection->broken(); }
 
 void VirtualKeyboard::settle() { state_->settle(); }
 
-bool VirtualKeyboard::perform(const helper::Command& command, std::string& error) {
+Result<void> VirtualKeyboard::perform(const helper::Command& command) {
     State& s = *state_;
     std::vector<std::uint32_t> keysyms;
     std::vector<helper::ModifierWord> words;
     if (const auto* key_code = std::get_if<helper::KeyCodeCommand>(&command)) {
         const auto keysym = helper::keysym_for_key_code(key_code->code);
-        if (!keysym) {
-            error = "no key for key code " + std::to_string(key_code->code);
-            return false;
-        }
+        if (!keysym) return Error{"no key for key code " + std::to_string(key_code->code)};
         keysyms.push_back(static_cast<std::uint32_t>(*keysym));
         words = key_code->modifiers;
     } else if (const auto* keystroke = std::get_if<helper::KeystrokeCommand>(&command)) {
@@ -297,15 +280,13 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
             if (!keysym) {
                 char name[16];
                 std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-                error = std::string("no key types the control character ") + name;
-                return false;
+                return Error{std::string("no key types the control character ") + name};
             }
             keysyms.push_back(static_cast<std::uint32_t>(*keysym));
         }
         words = keystroke->modifiers;
     } else {
-        error = "not a key script";
-        return false;
+        return Error{"not a key script"};
     }
     const std::vector<helper::XModifier> modifiers = helper::x_modifiers_for(words);
     if (s.fresh) {
@@ -324,26 +305,14 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
         std::vector<xkb_keycode_t> modifier_keys;
         for (const helper::XModifier modifier : modifiers) {
             const auto keycode = modifier_key(s.normal.get(), modifier);
-            if (!keycode) {
-                error = "the keymap has no key for a requested modifier";
-                return false;
-            }
+            if (!keycode) return Error{"the keymap has no key for a requested modifier"};
             modifier_keys.push_back(*keycode);
         }
         const auto shift_key = modifier_key(s.normal.get(), helper::XModifier::shift);
-        if (!shift_key && std::any_of(strokes.begin(), strokes.end(), [](const Stroke& x) { return x.shifted; })) {
-            error = "the keymap has no Shift key";
-            return false;
-        }
-        if (!s.restore_normal()) {
-            error = "the compositor did not take the keymap";
-            return false;
-        }
-        if (!s.type(s.normal.get(), modifier_keys, shift_key, strokes)) {
-            error = "the compositor closed the connection";
-            return false;
-        }
-        return true;
+        if (!shift_key && std::any_of(strokes.begin(), strokes.end(), [](const Stroke& x) { return x.shifted; })) return Error{"the keymap has no Shift key"};
+        if (!s.restore_normal()) return Error{"the compositor did not take the keymap"};
+        if (!s.type(s.normal.get(), modifier_keys, shift_key, strokes)) return Error{"the compositor closed the connection"};
+        return {};
     }
 
     std::vector<xkb_keycode_t> modifier_keys;
@@ -354,7 +323,7 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
         case helper::XModifier::shift: modifier_keys.push_back(generated_shift_keycode); break;
         }
     }
-    bool typed = true;
+    std::optional<Error> failure;
     std::size_t begin = 0;
     for (const std::size_t end : run_ends(keysyms, generated_capacity)) {
         const std::vector<std::uint32_t> distinct = distinct_keysyms(keysyms, begin, end);
@@ -362,14 +331,12 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
         KeymapPtr keymap(xkb_keymap_new_from_string(s.context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                     XKB_KEYMAP_COMPILE_NO_FLAGS));
         if (!keymap) {
-            error = "cannot compile a keymap for the text";
-            typed = false;
+            failure = Error{"cannot compile a keymap for the text"};
             break;
         }
         s.normal_in_force = false;
         if (!s.upload(text)) {
-            error = "the compositor did not take the keymap";
-            typed = false;
+            failure = Error{"the compositor did not take the keymap"};
             break;
         }
         strokes.clear();
@@ -378,18 +345,15 @@ bool VirtualKeyboard::perform(const helper::Command& command, std::string& error
             strokes.push_back(Stroke{generated_first_keycode + static_cast<xkb_keycode_t>(at), false});
         }
         if (!s.type(keymap.get(), modifier_keys, generated_shift_keycode, strokes)) {
-            error = "the compositor closed the connection";
-            typed = false;
+            failure = Error{"the compositor closed the connection"};
             break;
         }
         begin = end;
     }
     // The user's own keymap is back before anyone types again.
-    if (!s.restore_normal() && typed) {
-        error = "the compositor did not take the keymap back";
-        typed = false;
-    }
-    return typed;
+    if (!s.restore_normal() && !failure) failure = Error{"the compositor did not take the keymap back"};
+    if (failure) return *failure;
+    return {};
 }
 
 }  // namespace tovarek::platform::wayland

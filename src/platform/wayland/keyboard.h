@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result.h"
 #include "osascript/script.h"
 
 namespace tovarek::platform::wayland {
@@ -19,16 +20,16 @@ inline constexpr std::chrono::milliseconds keymap_settle_time{300};
 
 class VirtualKeyboard {
 public:
-    // Connects, reads the seat's keymap and makes the device. Null with error set when the
-    // compositor is unreachable or offers no virtual keyboard.
-    static std::unique_ptr<VirtualKeyboard> open(std::string& error);
+    // Connects, reads the seat's keymap and makes the device. An error when the compositor is
+    // unreachable or offers no virtual keyboard.
+    static Result<std::unique_ptr<VirtualKeyboard>> open();
     ~VirtualKeyboard();
     VirtualKeyboard(const VirtualKeyboard&) = delete;
     VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
 
     // Performs a key code or keystroke command; nothing is sent for a command refused while
     // planning. Keys still down are released on every way out. One caller at a time.
-    bool perform(const helper::Command& command, std::string& error);
+    Result<void> perform(const helper::Command& command);
 
     // Waits until the last keys have been read under the keymap they were typed with.
     void settle();

@@ -1,11 +1,11 @@
 // Linux (Wayland): the agent's one virtual keyboard, shared by every phone's worker.
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <variant>
 
+#include "core/log.h"
 #include "osascript/script.h"
 #include "platform/linux/backend.h"
 #include "platform/wayland/keyboard.h"
@@ -25,11 +25,10 @@ public:
         std::lock_guard lock(mutex_);
         VirtualKeyboard* keyboard = ensure();
         if (keyboard == nullptr) return false;
-        std::string error;
-        const bool done = keyboard->perform(command, error);
-        if (!done) std::fprintf(stderr, "keys: %s\n", error.c_str());
+        const Result<void> done = keyboard->perform(command);
+        if (!done) log_error("keys: " + done.error().message);
         ready_ = keyboard->healthy();
-        return done;
+        return done.ok();
     }
 
     // Never waits for a script being typed: it answers what was last known.
@@ -50,10 +49,16 @@ private:
         if (attempted_ && now - last_attempt_ < retry_interval) return nullptr;
         attempted_ = true;
         last_attempt_ = now;
-        std::string error;
-        keyboard_ = VirtualKeyboard::open(error);
-        if (!keyboard_ && error != last_error_) std::fprintf(stderr, "keys: %s\n", error.c_str());
-        last_error_ = error;
+        auto opened = VirtualKeyboard::open();
+        if (opened) {
+            keyboard_ = std::move(*opened);
+            last_error_.clear();
+        } else {
+            keyboard_.reset();
+            // Said once, not every two seconds while the compositor stays as it is.
+            if (opened.error().message != last_error_) log_error("keys: " + opened.error().message);
+            last_error_ = opened.error().message;
+        }
         return keyboard_.get();
     }
 
