@@ -1,5 +1,7 @@
 """On a wlroots compositor the agent's pointer and keys reach native Wayland windows and X
 applications under Xwayland; on one without the protocols it says so and goes on."""
+import ctypes
+import ctypes.util
 import os
 import subprocess
 
@@ -102,6 +104,52 @@ def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland
     wait_for(lambda: len(recorder.events("button")) >= 6, what="the release at disconnect")
     assert [(e["button"], e["state"]) for e in recorder.events("button")][4:] == [
         (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
+
+
+def close_window(display, window):
+    """Asks the window to close as a window manager's close button does: WM_DELETE_WINDOW."""
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display.encode())
+    assert dpy, f"cannot open {display}"
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+def test_closing_the_window_mid_drag_releases_the_button(xvfb, recorder, wayland_agent, phone_factory):
+    phone = paired(phone_factory)
+    phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
+    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+    phone.send({"type": "mouse_button", "button": "left", "action": "down"})
+    wait_for(lambda: recorder.events("button"), what="the press")
+    close_window(xvfb.display, find_window(xvfb.display))
+    wait_for(lambda: wayland_agent.process.poll() is not None, 15, what="the agent to exit")
+    assert wayland_agent.process.returncode == 0
+    wait_for(lambda: len(recorder.events("button")) >= 2, what="the release at exit")
+    assert [(e["button"], e["state"]) for e in recorder.events("button")] == [(BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
 
 
 def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, wayland_agent, phone_factory):

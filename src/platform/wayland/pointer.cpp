@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/linux/backend.h"
 #include "platform/wayland/connection.h"
@@ -33,23 +36,56 @@ int clamp_motion(std::int32_t value) {
                                     std::numeric_limits<std::int16_t>::max());
 }
 
-// One connection and one virtual pointer per worker, used by that worker's thread only. The
-// device lives as long as the worker: one made and dropped at once would lose its events
-// before applications had seen the new device. Wayland clients count double clicks
-// themselves from the press times.
+class VirtualPointer;
+
+// The pointers alive in this process. The compositor does not release what a virtual pointer
+// held when its client goes, so when the process exits (the window closed while a phone was
+// dragging) every pointer's held buttons are released first.
+class LivePointers {
+public:
+    void add(VirtualPointer* pointer) {
+        std::lock_guard lock(mutex_);
+        pointers_.push_back(pointer);
+    }
+    void remove(VirtualPointer* pointer) {
+        std::lock_guard lock(mutex_);
+        pointers_.erase(std::remove(pointers_.begin(), pointers_.end(), pointer), pointers_.end());
+    }
+    void release_all_at_exit();
+
+private:
+    std::mutex mutex_;
+    std::vector<VirtualPointer*> pointers_;
+};
+
+LivePointers& live_pointers() {
+    // Never destroyed: workers may still end while the process exits.
+    static auto* pointers = new LivePointers;
+    return *pointers;
+}
+
+// One connection and one virtual pointer per worker. The device lives as long as the worker:
+// one made and dropped at once would lose its events before applications had seen the new
+// device. Its worker's thread uses it, and the exit handler once; the lock keeps them apart.
+// Wayland clients count double clicks themselves from the press times.
 class VirtualPointer final : public InputDevice {
 public:
     VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer)
-        : connection_(std::move(connection)), pointer_(pointer) {}
+        : connection_(std::move(connection)), pointer_(pointer) {
+        live_pointers().add(this);
+    }
 
     ~VirtualPointer() override {
-        // The compositor does not release what a destroyed virtual pointer held.
-        release_held();
+        live_pointers().remove(this);
+        std::lock_guard lock(mutex_);
+        release_held_locked();
         zwlr_virtual_pointer_v1_destroy(pointer_);
         connection_->roundtrip(1000ms);
     }
 
     void move_by(std::int32_t dx, std::int32_t dy) override {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
         // Relative motion in compositor space, not accelerated, like XTest's.
         zwlr_virtual_pointer_v1_motion(pointer_, Connection::now_ms(), wl_fixed_from_int(clamp_motion(dx)),
                                        wl_fixed_from_int(clamp_motion(dy)));
@@ -60,7 +96,8 @@ public:
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
     // values grow downwards (rightwards) too.
     void scroll(bool vertical, std::int32_t n) override {
-        if (n == 0) return;
+        std::lock_guard lock(mutex_);
+        if (n == 0 || closed_) return;
         const auto steps = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -max_wheel_steps, max_wheel_steps));
         const std::uint32_t axis = vertical ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
         zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
@@ -71,18 +108,22 @@ public:
     }
 
     void press(Button button) override {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
         held_[static_cast<std::size_t>(button)] = true;
         send();
     }
 
     void release(Button button) override {
-        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
-        held_[static_cast<std::size_t>(button)] = false;
-        send();
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        release_locked(button);
     }
 
     void click(Button button) override {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
         post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
         held_[static_cast<std::size_t>(button)] = false;
@@ -90,9 +131,16 @@ public:
     }
 
     void release_held() override {
-        for (const Button button : {Button::left, Button::middle, Button::right}) {
-            if (held_[static_cast<std::size_t>(button)]) release(button);
-        }
+        std::lock_guard lock(mutex_);
+        release_held_locked();
+    }
+
+    // At exit: releases what is held and sends nothing more.
+    void close_for_exit() {
+        std::lock_guard lock(mutex_);
+        release_held_locked();
+        connection_->roundtrip(500ms);
+        closed_ = true;
     }
 
 private:
@@ -101,19 +149,41 @@ private:
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
 
+    void release_locked(Button button) {
+        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
+        held_[static_cast<std::size_t>(button)] = false;
+        send();
+    }
+
+    void release_held_locked() {
+        if (closed_) return;
+        for (const Button button : {Button::left, Button::middle, Button::right}) {
+            if (held_[static_cast<std::size_t>(button)]) release_locked(button);
+        }
+    }
+
     void send() {
         connection_->flush();
         connection_->pump();
     }
 
+    std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
     zwlr_virtual_pointer_v1* pointer_;
     std::array<bool, 3> held_{};
+    bool closed_ = false;
 };
+
+void LivePointers::release_all_at_exit() {
+    std::lock_guard lock(mutex_);
+    for (VirtualPointer* pointer : pointers_) pointer->close_for_exit();
+}
 
 }  // namespace
 
 InputDevicePtr open_input() {
+    static std::once_flag exit_handler;
+    std::call_once(exit_handler, [] { std::atexit([] { live_pointers().release_all_at_exit(); }); });
     auto connection = Connection::open();
     if (!connection || connection->pointer_manager() == nullptr) return nullptr;
     auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection->pointer_manager(),
