@@ -71,11 +71,10 @@ def test_install_puts_agent_helpers_menu_entry_and_icons_under_the_prefix(prefix
 
 def test_installed_agent_types_a_phones_text_through_its_installed_helpers(
         xvfb, start_agent, phone_factory, prefix):
-    agent = start_agent(fakes=False, binary=prefix / "bin" / "tovarek")
-    environ = Path(f"/proc/{agent.process.pid}/environ").read_bytes().split(b"\0")
-    path = next(v for v in environ if v.startswith(b"PATH=")).decode()
-    assert path.endswith(":" + str(prefix / "libexec" / "tovarek"))
-    assert str(BUILD_DIR) not in path
+    # Nothing else on the search path provides the helpers: only the installed ones can type.
+    for helper in ("osascript", "screencapture"):
+        assert shutil.which(helper) is None, shutil.which(helper)
+    start_agent(fakes=False, binary=prefix / "bin" / "tovarek")
 
     # Started after the agent so that the agent's window cannot take the focus from it.
     recorder = Recorder(xvfb.display)

@@ -12,7 +12,6 @@ from conftest import AGENT, ARTIFACTS, find_window, wait_for, window_pixels, xdo
 BOX_FILL = (28, 30, 34)       # the unchecked and checked box, not hovered
 BOX_HOVERED = (69, 74, 82)
 CHECK_MARK = (66, 150, 250)   # the dark palette's check mark
-NOTICE = (255, 226, 224)
 
 
 def pixels_of(width, data, colours, box=None):
@@ -46,8 +45,15 @@ def is_checked(display, window, box):
 
 
 def notice_below(display, window, box, name=None):
+    """How many pixels below the box show text in the notice colour: anti-aliased text covers
+    few pixels whole, so those at least three quarters covered over the panel count. Only the
+    notice colour is that much redder than blue; the other texts are bluish."""
     width, height, data = window_pixels(display, window, ARTIFACTS / f"{name}.png" if name else None)
-    return len(pixels_of(width, data, {NOTICE}, (0, box[3], width, height)))
+    count = 0
+    for y in range(box[3], height):
+        row = data[3 * y * width:3 * (y + 1) * width]
+        count += sum(1 for r, b in zip(row[0::3], row[2::3]) if r >= 200 and r - b >= 20)
+    return count
 
 
 def click(display, window, box):
