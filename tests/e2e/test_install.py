@@ -10,7 +10,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BUILD_DIR
+from conftest import BUILD_DIR, find_window, wait_for, xdotool
+from test_start_at_login import checkbox, click
 from xkeys import Recorder, settle
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
@@ -60,9 +61,8 @@ def test_install_puts_agent_helpers_menu_entry_and_icons_under_the_prefix(prefix
     # Exec names the installed agent, quoted because of the space, so the menu starts it even
     # where that bin/ is not on the search path.
     assert shlex.split(entry["Exec"]) == [str(prefix / "bin" / "tovarek")]
-    if shutil.which("desktop-file-validate"):
-        checked = subprocess.run(["desktop-file-validate", str(path)], capture_output=True, text=True)
-        assert checked.returncode == 0, checked.stdout + checked.stderr
+    checked = subprocess.run(["desktop-file-validate", str(path)], capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
 
     for size in ICON_SIZES:
         icon = prefix / "share" / "icons" / "hicolor" / f"{size}x{size}" / "apps" / "tovarek.png"
@@ -86,3 +86,19 @@ def test_installed_agent_types_a_phones_text_through_its_installed_helpers(
         assert recorder.text() == "Installed, ünïcode"
     finally:
         recorder.stop()
+
+
+def test_installed_agent_at_login_starts_from_the_installed_path(xvfb, start_agent, prefix, tmp_path):
+    # The prefix has a space: the autostart entry must quote the path as desktop entries do.
+    agent = start_agent(binary=prefix / "bin" / "tovarek",
+                        extra_env={"XDG_CONFIG_HOME": str(tmp_path / "config")})
+    window = find_window(xvfb.display)
+    xdotool(xvfb.display, "mousemove", "--window", window, "2", "2")
+    box = wait_for(lambda: checkbox(xvfb.display, window), what="the Start at login checkbox")
+    click(xvfb.display, window, box)
+    entry = tmp_path / "config" / "autostart" / "tovarek.desktop"
+    wait_for(entry.exists, what="the autostart entry")
+    assert shlex.split(desktop_entry(entry)["Exec"]) == [str(prefix / "bin" / "tovarek")]
+    checked = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    assert agent.process.poll() is None
