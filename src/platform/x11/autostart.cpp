@@ -55,10 +55,14 @@ std::string exec_argument(const std::string& path) {
     return quoted + "\"";
 }
 
-std::string entry_text() {
+Result<std::string> entry_text() {
     std::error_code error;
     std::string exe = fs::read_symlink("/proc/self/exe", error).string();
     if (error) exe = "tovarek";
+    // A line break would end the Exec line early; no quoting carries one.
+    if (exe.find_first_of("\n\r") != std::string::npos) {
+        return Error{"Could not write the autostart entry: the agent's path holds a line break"};
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tovarek\n"
@@ -120,7 +124,9 @@ Result<void> set_start_at_login(bool enabled) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return failure("create", path.parent_path(), error.value());
-    return write_file(path, entry_text());
+    const Result<std::string> text = entry_text();
+    if (!text) return text.error();
+    return write_file(path, *text);
 }
 
 }  // namespace tovarek::platform
