@@ -16,7 +16,7 @@ struct WindowApp {
     std::optional<Texture> header_icon;  // absent when the embedded header image does not decode
     Fonts fonts;
     float coords_per_point = 1.0f;       // ImGui coordinates per point
-    StartAtLogin start_at_login;         // read from the system when the window opens
+    StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.
