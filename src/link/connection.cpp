@@ -57,16 +57,18 @@ private:
 // One connection, shared by the coroutine that reads and, while the user is asked, the
 // one that waits for the answer. Both run on the connection's strand.
 struct Session {
-    Session(asio::ip::tcp::socket socket, SharedState shared, std::string peer_address,
-            const asio::any_io_executor& strand)
+    Session(asio::ip::tcp::socket socket, SharedState shared, std::shared_ptr<InputWorkers> input_workers,
+            std::string peer_address, const asio::any_io_executor& strand)
         : ws(std::move(socket)),
           state(std::move(shared)),
+          workers(std::move(input_workers)),
           pairing(std::move(peer_address), state.device_name),
           write_done(strand),
           verdict_ready(strand) {}
 
     websocket::stream<beast::tcp_stream> ws;
     SharedState state;
+    std::shared_ptr<InputWorkers> workers;
     Pairing pairing;
     // Started once the phone is allowed: a connection the user has not let in costs no thread.
     std::optional<InputSender> sender;
@@ -117,7 +119,7 @@ enum class NextStep { go_on, drop_connection };
 NextStep queue(Session& s, ClientMessage message) {
     if (!s.sender) {
         try {
-            s.sender.emplace();
+            s.sender.emplace(s.workers->start());
         } catch (const std::system_error& error) {
             log_error(std::string("failed to spawn thread: ") + error.what());
             return NextStep::drop_connection;
@@ -197,12 +199,12 @@ asio::awaitable<void> await_verdict(std::shared_ptr<Session> session) {
 
 }  // namespace
 
-asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedState state, HandshakeSlot slot,
-                                        LinkLimits limits) {
+asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedState state,
+                                        std::shared_ptr<InputWorkers> workers, HandshakeSlot slot, LinkLimits limits) {
     const auto strand = co_await asio::this_coro::executor;
     error_code ec;
     const auto remote = socket.remote_endpoint(ec);
-    const auto session = std::make_shared<Session>(std::move(socket), std::move(state),
+    const auto session = std::make_shared<Session>(std::move(socket), std::move(state), std::move(workers),
                                                    ec ? std::string() : remote.address().to_string(), strand);
     Session& s = *session;
 

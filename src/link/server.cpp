@@ -46,13 +46,15 @@ error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port)
 
 }  // namespace
 
-asio::awaitable<error_code> run_server(SharedState state, std::uint16_t port, LinkLimits limits) {
+asio::awaitable<error_code> run_server(SharedState state, std::shared_ptr<InputWorkers> workers, std::uint16_t port,
+                                       LinkLimits limits) {
     tcp::acceptor listener(co_await asio::this_coro::executor);
     if (const auto ec = listen_on_all_interfaces(listener, port)) co_return ec;
-    co_return co_await accept_phones(std::move(state), std::move(listener), limits);
+    co_return co_await accept_phones(std::move(state), std::move(workers), std::move(listener), limits);
 }
 
-asio::awaitable<error_code> accept_phones(SharedState state, tcp::acceptor listener, LinkLimits limits) {
+asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<InputWorkers> workers,
+                                          tcp::acceptor listener, LinkLimits limits) {
     state.server_ready->set(true);
     const auto executor = co_await asio::this_coro::executor;
     const auto handshaking = std::make_shared<std::atomic<std::size_t>>(0);
@@ -80,7 +82,7 @@ asio::awaitable<error_code> accept_phones(SharedState state, tcp::acceptor liste
             socket.close(ignored);
             continue;
         }
-        asio::co_spawn(strand, handle_connection(std::move(socket), state, std::move(*slot), limits), asio::detached);
+        asio::co_spawn(strand, handle_connection(std::move(socket), state, workers, std::move(*slot), limits), asio::detached);
     }
 }
 
