@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,6 +27,35 @@ Result<Pipe> open_pipe() {
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 #endif
     return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+}  // namespace tovarek
+
+namespace tovarek {
+
+// Without SOCK_CLOEXEC (macOS) the flags are set a moment after the descriptor exists; children
+// there are started with POSIX_SPAWN_CLOEXEC_DEFAULT, which covers that moment.
+int open_socket(int domain, int type) {
+#ifdef SOCK_CLOEXEC
+    return ::socket(domain, type | SOCK_CLOEXEC, 0);
+#else
+    const int fd = ::socket(domain, type, 0);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#endif
+}
+
+int accept_connection(int listener) {
+#ifdef SOCK_CLOEXEC
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+#else
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return fd;
+#endif
 }
 
 }  // namespace tovarek

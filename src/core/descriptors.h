@@ -40,4 +40,12 @@ struct Pipe {
 // thread holds an end open.
 Result<Pipe> open_pipe();
 
+// socket(2), close-on-exec from the start where the system can (SOCK_CLOEXEC). -1 and errno
+// on failure.
+int open_socket(int domain, int type);
+
+// accept(2) on a listening socket: the connection comes close-on-exec and non-blocking, at
+// once where the system can (accept4). -1 and errno on failure.
+int accept_connection(int listener);
+
 }  // namespace tovarek

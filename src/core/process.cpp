@@ -63,12 +63,18 @@ bool wait_succeeded(pid_t pid) {
     return reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// posix_spawnattr_t with its destroy call: each child in a new process group.
+// posix_spawnattr_t with its destroy call: each child in a new process group. A child gets
+// standard input, output and error only: every other descriptor of the agent is close-on-exec
+// (descriptors.h), and where the system offers it (macOS), the spawn closes all others too.
 struct SpawnAttributes {
     SpawnAttributes() {
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        short flags = POSIX_SPAWN_SETPGROUP;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+        posix_spawnattr_setflags(&attributes, flags);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -115,6 +121,13 @@ ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams
     FileActions files;
     // A child in a process group of its own must not read the terminal: it would be stopped.
     posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    // Everything not named in the file actions is closed in the child.
+    if (streams == ChildStreams::inherit) {
+        posix_spawn_file_actions_addinherit_np(&files.actions, 1);
+        posix_spawn_file_actions_addinherit_np(&files.actions, 2);
+    }
+#endif
     if (streams == ChildStreams::capture_output) {
         auto pipe = open_pipe();
         if (!pipe) return result;

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "core/descriptors.h"
 #include "core/process.h"
 #include "core/utf8.h"
 
@@ -91,7 +92,7 @@ std::vector<std::string> collect_local_ipv4s() {
 
 std::optional<std::string> local_ip_for(const sockaddr* peer, socklen_t peer_length) {
     if (peer == nullptr || peer->sa_family != AF_INET) return std::nullopt;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = open_socket(AF_INET, SOCK_DGRAM);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> result;
     sockaddr_in any{};

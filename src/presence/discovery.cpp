@@ -26,7 +26,7 @@ bool member_is(const json::Value& object, std::string_view name, std::string_vie
 
 // Without reuse options, so that a second agent on this machine does not share the port.
 UdpSocket bind_any_interface(std::uint16_t port) {
-    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM, 0));
+    UdpSocket socket(open_socket(AF_INET, SOCK_DGRAM));
     if (socket.fd() < 0) return socket;
     sockaddr_in address{};
     address.sin_family = AF_INET;
