@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,8 +34,11 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
 
-// Larger messages end the connection with a read failure.
+// Larger messages, and larger single frames, end the connection with a read failure.
 constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
+constexpr std::size_t max_frame_bytes = 16 * 1024 * 1024;
+// How much of a message one read takes at most.
+constexpr std::size_t read_chunk_bytes = 1024 * 1024;
 
 // Wakes the coroutines of one strand that wait on it. A notify with nobody waiting is
 // lost, so a waiter checks its condition first; on one strand nothing comes between.
@@ -176,6 +180,20 @@ asio::awaitable<bool> write_reply(Session& s, const PairingActions& actions) {
     co_return !ec;
 }
 
+// Reads one whole message into buffer, frame by frame. Beast checks read_message_max against
+// the message so far plus the announced length whenever a data frame's header arrives, and
+// each read_some takes at most one data frame's header; so setting the limit before each read
+// to what the next frame may add refuses a frame over max_frame_bytes as its header arrives,
+// as well as a message over max_message_bytes.
+asio::awaitable<error_code> read_message(websocket::stream<beast::tcp_stream>& ws, beast::flat_buffer& buffer) {
+    error_code ec;
+    do {
+        ws.read_message_max(std::min(max_message_bytes, buffer.size() + max_frame_bytes));
+        co_await ws.async_read_some(buffer, read_chunk_bytes, asio::redirect_error(asio::use_awaitable, ec));
+    } while (!ec && !ws.is_message_done());
+    co_return ec;
+}
+
 // Waits for the user's answer about this connection's phone and tells the phone.
 asio::awaitable<void> await_verdict(std::shared_ptr<Session> session) {
     Session& s = *session;
@@ -216,13 +234,14 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
     if (ec) co_return;
 
     const EndOfReading end_of_reading{s};
+    // Each reply goes out as one frame, however long.
+    s.ws.auto_fragment(false);
     beast::flat_buffer buffer;
     for (;;) {
         buffer.clear();
         // A close from the phone ends the read with websocket::error::closed; Beast has
         // already answered it. Text frames that are not UTF-8 fail the read as well.
-        co_await s.ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
+        if (co_await read_message(s.ws, buffer)) co_return;
         if (!s.ws.got_text()) continue;
 
         const auto data = buffer.cdata();
