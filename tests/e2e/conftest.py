@@ -196,7 +196,10 @@ class Phone:
         for _ in range(3):
             if text is not None:
                 break
-            approve_in_window(self.display)
+            try:
+                approve_in_window(self.display)
+            except AssertionError:
+                pass  # no prompt on screen (any more): the reply may be on its way
             try:
                 text = self.recv_raw(3.0)
             except asyncio.TimeoutError:
@@ -317,8 +320,16 @@ def process_gone(pid):
         return True
 
 
+# The window ignores an answer in the first 0.8 s of a prompt; a second is safely past it.
+PROMPT_ANSWER_DELAY = 1.0
+
+
 def approve_in_window(display):
-    """The user presses Return on the window's prompt: the prompted phone is allowed."""
+    """The user presses Return on the window's prompt once it has been up long enough to take
+    an answer: the prompted phone is allowed (or declined, with the focus moved to Decline)."""
+    window = find_window(display)
+    wait_for(lambda: prompt_buttons(display, window), what="the prompt on screen")
+    time.sleep(PROMPT_ANSWER_DELAY)
     press_in_window(display, "Return")
 
 
@@ -370,6 +381,7 @@ def decline_in_window(display):
     """The user clicks "Decline" on the window's prompt."""
     window = find_window(display)
     buttons = wait_for(lambda: prompt_buttons(display, window), what="the prompt's buttons")
+    time.sleep(PROMPT_ANSWER_DELAY)
     x, y = buttons[1]
     xdotool(display, "mousemove", "--window", window, str(x), str(y))
     # A frame with the pointer over the button, then a press and release in later frames.
