@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -43,8 +45,9 @@ RunningChildren& running_children() {
 }
 
 // Waits for the child to exit, then forgets it before reaping it: while it is unreaped its
-// pid cannot be reused, so end_children never signals a stranger.
-bool wait_succeeded(pid_t pid) {
+// pid cannot be reused, so end_children never signals a stranger. Fails unless the child
+// exited by itself with status 0.
+Result<void> wait_for_exit(pid_t pid, const std::string& program) {
     siginfo_t info{};
     int waited;
     do {
@@ -60,7 +63,12 @@ bool wait_succeeded(pid_t pid) {
     do {
         reaped = ::waitpid(pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    return reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (reaped != pid) return Error{"lost track of " + program};
+    if (WIFSIGNALED(status)) return Error{program + " ended by signal " + std::to_string(WTERMSIG(status))};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Error{program + " exited with status " + std::to_string(WEXITSTATUS(status))};
+    }
+    return {};
 }
 
 // posix_spawnattr_t with its destroy call: each child in a new process group. A child gets
@@ -109,9 +117,11 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams) {
-    ChildResult result;
-    if (argv.empty()) return result;
+std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
+
+Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams) {
+    if (argv.empty()) return Error{cannot_run("")};
+    const std::string& program = argv.front();
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -128,29 +138,26 @@ ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams
         posix_spawn_file_actions_addinherit_np(&files.actions, 2);
     }
 #endif
-    if (streams == ChildStreams::capture_output) {
-        auto pipe = open_pipe();
-        if (!pipe) return result;
-        Fd read_end = std::move(pipe->read_end);
-        Fd write_end = std::move(pipe->write_end);
-        posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
-        posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
-
+    if (streams == ChildStreams::inherit) {
         const pid_t pid = spawn(args.data(), files);
-        if (pid == 0) return result;
-        result.started = true;
-        // Close our copy of the write end so that the read sees end of file when the child exits.
-        write_end.reset();
-        result.output = read_all(read_end.get());
-        result.succeeded = wait_succeeded(pid);
-        return result;
+        if (pid == 0) return Error{cannot_run(program)};
+        if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
+        return std::string();
     }
 
+    auto pipe = open_pipe();
+    if (!pipe) return Error{cannot_run(program)};
+    Fd read_end = std::move(pipe->read_end);
+    Fd write_end = std::move(pipe->write_end);
+    posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
+    posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
     const pid_t pid = spawn(args.data(), files);
-    if (pid == 0) return result;
-    result.started = true;
-    result.succeeded = wait_succeeded(pid);
-    return result;
+    if (pid == 0) return Error{cannot_run(program)};
+    // Close our copy of the write end so that the read sees end of file when the child exits.
+    write_end.reset();
+    std::string output = read_all(read_end.get());
+    if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
+    return output;
 }
 
 NoNewChildren::~NoNewChildren() {

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/result.h"
 
 namespace tovarek {
 
@@ -12,16 +15,16 @@ enum class ChildStreams {
     capture_output,  // stdin from /dev/null, stdout captured, stderr discarded
 };
 
-struct ChildResult {
-    bool started = false;    // false when the program could not be found or started
-    bool succeeded = false;  // exited by itself with status 0
-    std::string output;      // captured stdout bytes (capture_output only)
-};
-
 // Runs argv[0] looked up through PATH with exactly the given arguments, never through
 // a shell, in a process group of its own, and waits for it until it exits or
 // end_children ends it. Safe to call from any thread.
-ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams);
+// The captured standard output (empty with inherit) when the child exited by itself with
+// status 0. Otherwise why not: cannot_run(program) when it could not be started, or
+// "{program} exited with status {n}", "{program} ended by signal {n}".
+Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams);
+
+// "cannot run {program}": run_child's failure when the program could not be started at all.
+std::string cannot_run(std::string_view program);
 
 // While it lives, run_child starts no child.
 class [[nodiscard]] NoNewChildren {

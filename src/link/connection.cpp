@@ -129,8 +129,8 @@ NextStep queue(Session& s, ClientMessage message) {
             return NextStep::drop_connection;
         }
     }
-    if (const auto failure = s.sender->send(std::move(message))) {
-        log_error("input queue send failed: " + *failure);
+    if (const auto sent = s.sender->send(std::move(message)); !sent) {
+        log_error("input queue send failed: " + sent.error().message);
     }
     return NextStep::go_on;
 }

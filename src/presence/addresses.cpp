@@ -84,10 +84,11 @@ std::vector<std::string> parse_ifconfig_output(std::string_view output) {
 }
 
 std::vector<std::string> collect_local_ipv4s() {
-    const ChildResult ifconfig = run_child({"ifconfig"}, ChildStreams::capture_output);
-    // Without net-tools (most Linux systems today) the interfaces are asked directly.
-    if (!ifconfig.started) return interface_ipv4s();
-    return parse_ifconfig_output(ifconfig.output);
+    const auto ifconfig = run_child({"ifconfig"}, ChildStreams::capture_output);
+    // Without net-tools (most Linux systems today), or when ifconfig fails, the interfaces are
+    // asked directly.
+    if (!ifconfig) return interface_ipv4s();
+    return parse_ifconfig_output(*ifconfig);
 }
 
 std::optional<std::string> local_ip_for(const sockaddr* peer, socklen_t peer_length) {
