@@ -191,6 +191,8 @@ TEST(PromptGuard, AnswersCountOnlyOnceAPromptHasBeenShownFor800Milliseconds) {
 }
 
 TEST(PromptGuardDeathTest, IsUsedOnTheWindowsThreadOnly) {
+    // The child re-runs the test from the start rather than forking mid-test: it starts a thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     PromptGuard guard;
     EXPECT_DEATH(std::thread([&] { (void)guard.answer_counts(1, Approvals::Clock::now()); }).join(),
                  "used off its thread");
