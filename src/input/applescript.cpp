@@ -48,20 +48,19 @@ std::optional<std::string> run_osascript(const std::string& script) {
         return *done ? std::optional<std::string>(std::string()) : std::nullopt;
     }
     // The script is one argument of its own: no shell ever reads it.
-    const auto result = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
-    if (!result.started || !result.succeeded) return std::nullopt;
-    return decode_utf8_lossy(result.output);
+    const auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
+    if (!output) return std::nullopt;
+    return decode_utf8_lossy(*output);
 }
 
 void run_macos_shortcut(std::int32_t code, const ModifierList& modifiers) {
-    (void)run_macos_shortcut_checked(code, modifiers);
+    static_cast<void>(run_macos_shortcut_checked(code, modifiers));
 }
 
 bool run_macos_shortcut_checked(std::int32_t code, const ModifierList& modifiers) {
     const std::string script = key_code_script(code, modifiers);
     if (const auto done = platform::perform_key_script(script)) return *done;
-    const auto result = run_child({"osascript", "-e", script}, ChildStreams::inherit);
-    return result.started && result.succeeded;
+    return run_child({"osascript", "-e", script}, ChildStreams::inherit).ok();
 }
 
 }  // namespace tovarek

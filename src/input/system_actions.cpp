@@ -49,7 +49,7 @@ std::string_view trim_white_space(std::string_view text) {
 void take_screenshot() {
     const auto path = screenshot_path(home_directory(std::getenv("HOME")),
                                       seconds_since_epoch(std::chrono::system_clock::now()));
-    run_child({"screencapture", "-x", path}, ChildStreams::inherit);
+    static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
 }
 
 void toggle_mute() {

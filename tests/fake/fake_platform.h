@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,5 +27,11 @@ void reset();
 void set_creation_fails(bool fails);
 void set_trusted(bool trusted);
 void set_x11_only(bool x11_only);
+
+// "Start at login": the state the system reports, a failure every change then meets (none:
+// changes succeed), and how many changes were asked for since reset().
+void set_starts_at_login(bool enabled);
+void set_start_at_login_failure(std::optional<std::string> message);
+int start_at_login_changes();
 
 }  // namespace tovarek::platform::fake
