@@ -265,6 +265,8 @@ bool VirtualKeyboard::healthy() const { return !state_->connection->broken(); }
 
 void VirtualKeyboard::settle() { state_->settle(); }
 
+void VirtualKeyboard::pump() { state_->connection->pump(); }
+
 Result<void> VirtualKeyboard::perform(const helper::Command& command) {
     State& s = *state_;
     std::vector<std::uint32_t> keysyms;

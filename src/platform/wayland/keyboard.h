@@ -34,6 +34,10 @@ public:
     // Waits until the last keys have been read under the keymap they were typed with.
     void settle();
 
+    // Reads what the compositor sent meanwhile (seat changes as phones come and go), so that
+    // its buffer for us never fills while no one types.
+    void pump();
+
     bool healthy() const;
 
     struct State;

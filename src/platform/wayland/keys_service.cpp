@@ -36,6 +36,7 @@ public:
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (lock.owns_lock()) {
             VirtualKeyboard* keyboard = ensure();
+            if (keyboard != nullptr) keyboard->pump();
             ready_ = keyboard != nullptr && keyboard->healthy();
         }
         return ready_;
