@@ -16,6 +16,8 @@ std::vector<fake::Event> recording;
 int next_id = 1;
 bool fail_creation = false;
 bool trusted = true;
+bool media_keys_posted = true;
+bool screen_capture = true;
 
 void record(const InputSynth& synth, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
@@ -44,11 +46,23 @@ void release_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::rele
 void click_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
 void release_held_buttons(InputSynth& s) { record(s, fake::Event::Kind::release_held); }
 
+bool post_media_key(InputSynth& s, MediaKey key) {
+    std::lock_guard lock(recording_mutex);
+    if (!media_keys_posted) return false;
+    recording.push_back({.handle = s.id, .kind = fake::Event::Kind::media_key, .key = key});
+    return true;
+}
+
 bool accessibility_trusted() {
     std::lock_guard lock(recording_mutex);
     return trusted;
 }
 void open_accessibility_settings() {}
+bool screen_capture_allowed() {
+    std::lock_guard lock(recording_mutex);
+    return screen_capture;
+}
+void open_screen_recording_settings() {}
 void prepare_environment() {}
 
 namespace fake {
@@ -63,6 +77,8 @@ void reset() {
     recording.clear();
     fail_creation = false;
     trusted = true;
+    media_keys_posted = true;
+    screen_capture = true;
 }
 
 void set_creation_fails(bool fails) {
@@ -73,6 +89,16 @@ void set_creation_fails(bool fails) {
 void set_trusted(bool value) {
     std::lock_guard lock(recording_mutex);
     trusted = value;
+}
+
+void set_media_keys_posted(bool posted) {
+    std::lock_guard lock(recording_mutex);
+    media_keys_posted = posted;
+}
+
+void set_screen_capture_allowed(bool allowed) {
+    std::lock_guard lock(recording_mutex);
+    screen_capture = allowed;
 }
 
 }  // namespace fake
