@@ -4,6 +4,7 @@
 
 #include "core/shared_state.h"
 #include "ui/fonts.h"
+#include "ui/notice.h"
 #include "ui/texture.h"
 
 namespace tovarek {
@@ -15,6 +16,7 @@ struct CarvellonApp {
     std::optional<Texture> header_icon;  // absent when the embedded header image does not decode
     Fonts fonts;
     float coords_per_point = 1.0f;       // ImGui coordinates per point
+    PermissionWatch permissions;         // what the notices show
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.
