@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <system_error>
 
+#include "core/log.h"
 #include "core/shared_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/window.h"
@@ -15,12 +15,12 @@ int main() {
     try {
         start_server_thread(state);
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
+        log_error(std::string("failed to spawn thread: ") + error.what());
         return 1;
     }
 
     if (const auto error = run_window(std::move(state))) {
-        std::fprintf(stderr, "Error: %s\n", error->c_str());
+        log_error("Error: " + *error);
         return 1;
     }
     return 0;

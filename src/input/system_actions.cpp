@@ -109,7 +109,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     // A key-code script's key event does not reach the Mac's volume, brightness and media
     // handling; the key's own system event does.
     const auto key = media_key_for(message.action);
-    if (key && worker.input && platform::post_media_key(*worker.input, *key)) return;
+    if (key && worker.device && platform::post_media_key(*worker.device, *key)) return;
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::mission_control: run_macos_shortcut(126, {"control down"}); break;

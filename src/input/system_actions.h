@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/platform.h"
 
 namespace tovarek {

@@ -11,35 +11,35 @@ namespace tovarek::platform {
 enum class Button { left, middle, right };
 
 // A handle for posting pointer, scroll and button events. Opaque: each system defines it.
-struct InputSynth;
+struct InputDevice;
 
-struct InputSynthDeleter {
-    void operator()(InputSynth* synth) const;
+struct InputDeviceDeleter {
+    void operator()(InputDevice* device) const;
 };
-using InputHandle = std::unique_ptr<InputSynth, InputSynthDeleter>;
+using InputDevicePtr = std::unique_ptr<InputDevice, InputDeviceDeleter>;
 
 // Opens the system's event source. Returns null when none can be made
 // (no display, no XTEST, no CoreGraphics event source).
-InputHandle create_input();
+InputDevicePtr open_input_device();
 
 // Moves the pointer by whole points relative to where it is now: positive dx
 // moves right, positive dy moves down. A held button turns the motion into a drag.
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy);
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy);
 
 // Scrolls by n lines. Vertical: positive n scrolls as the wheel turned towards the
 // user on macOS (posted first wheel -n). Horizontal: posted second wheel -n.
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n);
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n);
+void scroll_lines_vertical(InputDevice& device, std::int32_t n);
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n);
 
 // Button presses at the current pointer location. Each press carries a click count:
 // one more than the previous press of that button when it came within the system's
 // double-click interval, else 1.
-void press_button(InputSynth& synth, Button button);
-void release_button(InputSynth& synth, Button button);
-void click_button(InputSynth& synth, Button button);
+void press_button(InputDevice& device, Button button);
+void release_button(InputDevice& device, Button button);
+void click_button(InputDevice& device, Button button);
 
 // Releases every button this handle pressed and has not released.
-void release_held_buttons(InputSynth& synth);
+void release_held_buttons(InputDevice& device);
 
 // The keyboard's volume, brightness and media keys.
 enum class MediaKey { sound_up, sound_down, brightness_up, brightness_down, play, next, previous };
@@ -47,7 +47,7 @@ enum class MediaKey { sound_up, sound_down, brightness_up, brightness_down, play
 // Presses and releases a media key as the keyboard's own key does, so that the system's volume,
 // brightness and media handling see it. False where the system has no such route (X11): the
 // caller then performs the action another way.
-bool post_media_key(InputSynth& synth, MediaKey key);
+bool post_media_key(InputDevice& device, MediaKey key);
 
 // Whether the system lets this process post input (macOS Accessibility; on X11,
 // a display with the XTEST extension). Asked from the window's thread only.

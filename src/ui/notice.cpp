@@ -29,15 +29,15 @@ const Permissions& current_permissions(PermissionWatch& watch) {
     return watch.last;
 }
 
-void permission_notice(const Ui& ui, const Permissions& permissions) {
+void permission_notice(const DrawContext& ui, const Permissions& permissions) {
     if (permissions.input && permissions.screen_capture) return;
     add_space(ui, 14.0f);
     separator(ui);
     if (!permissions.input) {
         add_space(ui, 6.0f);
-        text(ui, ui.fonts.body, palette::NOTICE_TEXT, "Enable Accessibility", Wrap::at_panel_edge);
+        text(ui, ui.fonts.body, palette::notice_text, "Enable Accessibility", Wrap::at_panel_edge);
         add_space(ui, 6.0f);
-        text(ui, ui.fonts.body, palette::NOTICE_TEXT,
+        text(ui, ui.fonts.body, palette::notice_text,
              "The phone can connect, but pointer and keyboard control will not work until Tovarek "
              "is allowed in System Settings > Privacy & Security > Accessibility.",
              Wrap::at_panel_edge);
@@ -46,9 +46,9 @@ void permission_notice(const Ui& ui, const Permissions& permissions) {
     }
     if (!permissions.screen_capture) {
         add_space(ui, permissions.input ? 6.0f : 14.0f);
-        text(ui, ui.fonts.body, palette::NOTICE_TEXT, "Enable Screen Recording", Wrap::at_panel_edge);
+        text(ui, ui.fonts.body, palette::notice_text, "Enable Screen Recording", Wrap::at_panel_edge);
         add_space(ui, 6.0f);
-        text(ui, ui.fonts.body, palette::NOTICE_TEXT,
+        text(ui, ui.fonts.body, palette::notice_text,
              "Screenshots taken from the phone show only the desktop picture until Tovarek is "
              "allowed in System Settings > Privacy & Security > Screen Recording.",
              Wrap::at_panel_edge);

@@ -35,6 +35,6 @@ const Permissions& current_permissions(PermissionWatch& watch);
 
 // The notices shown while a permission is missing: what it is needed for, and a button that
 // shows where to grant it.
-void permission_notice(const Ui& ui, const Permissions& permissions);
+void permission_notice(const DrawContext& ui, const Permissions& permissions);
 
 }  // namespace tovarek

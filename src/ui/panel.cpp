@@ -20,7 +20,7 @@ struct Cell {
 };
 
 // Image, title and status side by side, each centred on the row's middle.
-void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
+void header_row(const DrawContext& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float icon_size = ui.pt(26.0f);
     const float title_height = line_height(ui.fonts.heading);
@@ -36,7 +36,7 @@ void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSna
         ImGui::SameLine(0.0f, spacing + ui.pt(4.0f));
     }
     centre(title_height);
-    text(ui, ui.fonts.heading, palette::TEXT, "Tovarek", Wrap::none);
+    text(ui, ui.fonts.heading, palette::text, "Tovarek", Wrap::none);
     ImGui::SameLine(0.0f, spacing + ui.pt(10.0f));
     centre(status_height);
     text(ui, ui.fonts.body, snapshot.status_color, snapshot.status_text, Wrap::none);
@@ -45,7 +45,7 @@ void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSna
 
 // Two columns, 24 points apart and at least 220 wide; rows 14 points apart and as high
 // as their tallest cell. Cells fill the first row, then the second.
-void status_grid(const Ui& ui, const std::array<Cell, 4>& cells) {
+void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
     std::array<float, 2> column_width{ui.pt(220.0f), ui.pt(220.0f)};
     std::array<float, 2> row_height{};
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -66,14 +66,14 @@ void status_grid(const Ui& ui, const std::array<Cell, 4>& cells) {
 
 }  // namespace
 
-void draw_panel(const Ui& ui, CarvellonApp& app) {
+void draw_panel(const DrawContext& ui, WindowApp& app) {
     const Permissions& permissions = current_permissions(app.permissions);
     const PanelSnapshot snapshot = take_snapshot(app.shared, permissions.input);
-    const std::string port = std::to_string(WEBSOCKET_PORT);
+    const std::string port = std::to_string(websocket_port);
 
     header_row(ui, app.header_icon, snapshot);
     add_space(ui, 4.0f);
-    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+    text(ui, ui.fonts.body, palette::secondary_text,
          "Open the phone app, search for this Mac, then connect.", Wrap::at_panel_edge);
     add_space(ui, 16.0f);
     approval_prompt(ui, *app.shared.approvals);
@@ -85,9 +85,9 @@ void draw_panel(const Ui& ui, CarvellonApp& app) {
     add_space(ui, 16.0f);
     separator(ui);
     add_space(ui, 6.0f);
-    text(ui, ui.fonts.body, palette::BRIGHT_TEXT, "How it works", Wrap::at_panel_edge);
+    text(ui, ui.fonts.body, palette::bright_text, "How it works", Wrap::at_panel_edge);
     add_space(ui, 8.0f);
-    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+    text(ui, ui.fonts.body, palette::secondary_text,
          "1. Keep the Mac and phone on the same Wi-Fi.\n"
          "2. Tap Search in the phone app.\n"
          "3. Choose this Mac and connect.",

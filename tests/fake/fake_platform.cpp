@@ -5,7 +5,7 @@
 
 namespace tovarek::platform {
 
-struct InputSynth {
+struct InputDevice {
     int id = 0;
 };
 
@@ -19,34 +19,34 @@ bool trusted = true;
 bool media_keys_posted = true;
 bool screen_capture = true;
 
-void record(const InputSynth& synth, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
+void record(const InputDevice& device, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
     std::lock_guard lock(recording_mutex);
-    recording.push_back({synth.id, kind, a, b, button});
+    recording.push_back({device.id, kind, a, b, button});
 }
 
 }  // namespace
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth != nullptr) record(*synth, fake::Event::Kind::released_handle);
-    delete synth;
+void InputDeviceDeleter::operator()(InputDevice* device) const {
+    if (device != nullptr) record(*device, fake::Event::Kind::released_handle);
+    delete device;
 }
 
-InputHandle create_input() {
+InputDevicePtr open_input_device() {
     std::lock_guard lock(recording_mutex);
     if (fail_creation) return nullptr;
-    return InputHandle(new InputSynth{next_id++});
+    return InputDevicePtr(new InputDevice{next_id++});
 }
 
-void move_pointer_by(InputSynth& s, std::int32_t dx, std::int32_t dy) { record(s, fake::Event::Kind::move, dx, dy); }
-void scroll_lines_vertical(InputSynth& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_vertical, n); }
-void scroll_lines_horizontal(InputSynth& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_horizontal, n); }
-void press_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::press, 0, 0, b); }
-void release_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::release, 0, 0, b); }
-void click_button(InputSynth& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
-void release_held_buttons(InputSynth& s) { record(s, fake::Event::Kind::release_held); }
+void move_pointer_by(InputDevice& s, std::int32_t dx, std::int32_t dy) { record(s, fake::Event::Kind::move, dx, dy); }
+void scroll_lines_vertical(InputDevice& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_vertical, n); }
+void scroll_lines_horizontal(InputDevice& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_horizontal, n); }
+void press_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::press, 0, 0, b); }
+void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::release, 0, 0, b); }
+void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
+void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
 
-bool post_media_key(InputSynth& s, MediaKey key) {
+bool post_media_key(InputDevice& s, MediaKey key) {
     std::lock_guard lock(recording_mutex);
     if (!media_keys_posted) return false;
     recording.push_back({.handle = s.id, .kind = fake::Event::Kind::media_key, .key = key});

@@ -69,8 +69,8 @@ protected:
     // With an input device, as the connection's worker has one.
     void perform_with_device(SystemAction action) {
         InputWorker worker;
-        worker.input = platform::create_input();
-        ASSERT_TRUE(worker.input);
+        worker.device = platform::open_input_device();
+        ASSERT_TRUE(worker.device);
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
     }
 

@@ -30,8 +30,8 @@ namespace tovarek::platform {
 static_assert(macos::media_key_subtype == NX_SUBTYPE_AUX_CONTROL_BUTTONS);
 static_assert(macos::key_down_state == NX_KEYDOWN && macos::key_up_state == NX_KEYUP);
 
-struct InputSynth {
-    explicit InputSynth(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
+struct InputDevice {
+    explicit InputDevice(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
 
     // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
     CGEventSourceRef source = nullptr;
@@ -39,9 +39,9 @@ struct InputSynth {
     std::array<bool, 3> held{};       // pressed through this handle and not released yet, by Button
 };
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth != nullptr && synth->source != nullptr) CFRelease(synth->source);
-    delete synth;
+void InputDeviceDeleter::operator()(InputDevice* device) const {
+    if (device != nullptr && device->source != nullptr) CFRelease(device->source);
+    delete device;
 }
 
 namespace macos {
@@ -80,7 +80,7 @@ ButtonEvents button_events(Button button) {
     return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGEventLeftMouseDragged, kCGMouseButtonLeft};
 }
 
-bool& held(InputSynth& synth, Button button) { return synth.held[static_cast<std::size_t>(button)]; }
+bool& held(InputDevice& device, Button button) { return device.held[static_cast<std::size_t>(button)]; }
 
 // The pointer in global display coordinates (origin at the top left of the main display, y
 // down): the location of a new event, which CoreGraphics fills in with the current one.
@@ -109,8 +109,8 @@ std::vector<macos::Rect> active_display_bounds() {
 
 // Buttons held down: pressed through this handle, or down in the session's combined state
 // (another device, another program).
-std::array<bool, 3> held_buttons(const InputSynth& synth) {
-    std::array<bool, 3> result = synth.held;
+std::array<bool, 3> held_buttons(const InputDevice& device) {
+    std::array<bool, 3> result = device.held;
     for (const Button button : {Button::left, Button::middle, Button::right}) {
         const auto index = static_cast<std::size_t>(button);
         result[index] = result[index] ||
@@ -130,10 +130,10 @@ void post(CGEventRef event) {
 
 // A mouse button event at the pointer's current location. kCGMouseEventClickState holds the press
 // count: 1 a single click, 2 a double click, 3 a triple click, and so on.
-void post_button(const InputSynth& synth, CGEventType type, CGMouseButton number, std::int64_t count) {
+void post_button(const InputDevice& device, CGEventType type, CGMouseButton number, std::int64_t count) {
     const auto at = pointer_location();
     if (!at) return;
-    CGEventRef event = CGEventCreateMouseEvent(synth.source, type, CGPointMake(at->x, at->y), number);
+    CGEventRef event = CGEventCreateMouseEvent(device.source, type, CGPointMake(at->x, at->y), number);
     if (event == nullptr) return;
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, count);
     post(event);
@@ -156,29 +156,29 @@ CGEventType motion_event_type(macos::MotionType type) {
 
 }  // namespace
 
-InputHandle create_input() {
-    InputHandle synth(new InputSynth(std::chrono::duration_cast<ClickCounter::Clock::duration>(
+InputDevicePtr open_input_device() {
+    InputDevicePtr device(new InputDevice(std::chrono::duration_cast<ClickCounter::Clock::duration>(
         std::chrono::duration<double>(macos::double_click_seconds.load()))));
     // State id 0, the combined state of every source posting in this login session: the table
     // Apple advises for a program that posts events from within a login session. Null when no
     // source can be made; the caller then reports "Failed creating event source".
-    synth->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
-    if (synth->source == nullptr) return nullptr;
+    device->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
+    if (device->source == nullptr) return nullptr;
     // The user's own mouse and keyboard are not held back after each posted event.
-    CGEventSourceSetLocalEventsSuppressionInterval(synth->source, 0.0);
-    return synth;
+    CGEventSourceSetLocalEventsSuppressionInterval(device->source, 0.0);
+    return device;
 }
 
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
     std::array<std::int64_t, 3> counts{};
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        counts[static_cast<std::size_t>(button)] = synth.clicks.last_count(button);
+        counts[static_cast<std::size_t>(button)] = device.clicks.last_count(button);
     }
     const auto from = pointer_location();
     if (!from) return;
     const std::vector<macos::Rect> displays = active_display_bounds();
-    const macos::Motion motion = macos::plan_motion(*from, dx, dy, displays, held_buttons(synth), counts);
-    CGEventRef event = CGEventCreateMouseEvent(synth.source, motion_event_type(motion.type),
+    const macos::Motion motion = macos::plan_motion(*from, dx, dy, displays, held_buttons(device), counts);
+    CGEventRef event = CGEventCreateMouseEvent(device.source, motion_event_type(motion.type),
                                                CGPointMake(motion.to.x, motion.to.y), button_events(motion.button).number);
     if (event == nullptr) return;
     // The motion since the last mouse movement event, in points, for applications that read deltas.
@@ -193,43 +193,43 @@ void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
 
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
 // horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
+void scroll_lines_vertical(InputDevice& device, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
 }
 
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
 }
 
-void press_button(InputSynth& synth, Button button) {
-    const std::int64_t count = synth.clicks.press(button, ClickCounter::Clock::now());
-    held(synth, button) = true;
+void press_button(InputDevice& device, Button button) {
+    const std::int64_t count = device.clicks.press(button, ClickCounter::Clock::now());
+    held(device, button) = true;
     const auto events = button_events(button);
-    post_button(synth, events.down, events.number, count);
+    post_button(device, events.down, events.number, count);
 }
 
 // The release carries the count of the button's last press.
-void release_button(InputSynth& synth, Button button) {
-    held(synth, button) = false;
+void release_button(InputDevice& device, Button button) {
+    held(device, button) = false;
     const auto events = button_events(button);
-    post_button(synth, events.up, events.number, synth.clicks.last_count(button));
+    post_button(device, events.up, events.number, device.clicks.last_count(button));
 }
 
-void click_button(InputSynth& synth, Button button) {
-    press_button(synth, button);
-    release_button(synth, button);
+void click_button(InputDevice& device, Button button) {
+    press_button(device, button);
+    release_button(device, button);
 }
 
-void release_held_buttons(InputSynth& synth) {
+void release_held_buttons(InputDevice& device) {
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (held(synth, button)) release_button(synth, button);
+        if (held(device, button)) release_button(device, button);
     }
 }
 
 // The keyboard's volume, brightness and media keys reach the system as system-defined events, not
 // as key events; the same event, posted at the HID tap, does what the key does. The NSEvent is
 // only the way to build it: its CGEvent (owned by the autoreleased NSEvent) is what is posted.
-bool post_media_key(InputSynth&, MediaKey key) {
+bool post_media_key(InputDevice&, MediaKey key) {
     static_assert(NX_KEYTYPE_SOUND_UP == 0 && NX_KEYTYPE_SOUND_DOWN == 1 && NX_KEYTYPE_BRIGHTNESS_UP == 2 &&
                   NX_KEYTYPE_BRIGHTNESS_DOWN == 3 && NX_KEYTYPE_PLAY == 16 && NX_KEYTYPE_NEXT == 17 &&
                   NX_KEYTYPE_PREVIOUS == 18);
