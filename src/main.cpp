@@ -11,6 +11,15 @@ int main() {
     using namespace tovarek;
     platform::prepare_environment();
 
+    // A second agent would only fight the first over the ports and sit at "Preparing".
+    const auto instance = platform::lock_single_instance();
+    if (!instance) {
+        log_error("Could not check for another running Tovarek, starting anyway: " + instance.error().message);
+    } else if (!*instance) {
+        log_error("Tovarek is already running for this user; this start does nothing.");
+        return 0;
+    }
+
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
     try {
         start_server_thread(state);

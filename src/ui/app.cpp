@@ -14,7 +14,7 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
     Fonts fonts = load_fonts(pixels_per_point, coords_per_point);
     std::optional<Texture> header_icon;
     if (const auto image = decode_png_rgba(assets::header_icon_png())) header_icon.emplace(*image);
-    return WindowApp{std::move(state), std::move(header_icon), std::move(fonts), coords_per_point, {}};
+    return WindowApp{std::move(state), std::move(header_icon), std::move(fonts), coords_per_point};
 }
 
 void update_frame(WindowApp& app) {

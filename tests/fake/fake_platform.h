@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,5 +32,11 @@ void set_trusted(bool trusted);
 // Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
 void set_media_keys_posted(bool posted);
 void set_screen_capture_allowed(bool allowed);
+
+// "Start at login": the state the system reports, a failure every change then meets (none:
+// changes succeed), and how many changes were asked for since reset().
+void set_starts_at_login(bool enabled);
+void set_start_at_login_failure(std::optional<std::string> message);
+int start_at_login_changes();
 
 }  // namespace tovarek::platform::fake

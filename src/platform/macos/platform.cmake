@@ -7,16 +7,20 @@ include(${TOVAREK_MACOS_DIR}/info_plist.cmake)
 add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/input.mm
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
-  ${TOVAREK_MACOS_DIR}/environment.mm)
+  ${TOVAREK_MACOS_DIR}/autostart.mm
+  ${TOVAREK_MACOS_DIR}/environment.mm
+  ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
   tovarek_platform_api tovarek_platform_macos_logic tovarek_core
   "-framework ApplicationServices"  # AXIsProcessTrusted
   "-framework CoreGraphics"         # CGEvent*, CGGetActiveDisplayList, CGDisplayBounds, CGPreflight*Access
   "-framework CoreFoundation"       # CFRelease
   "-framework AppKit"               # NSEvent
+  "-framework ServiceManagement"    # SMAppService (start at login)
   "-framework Foundation")          # NSThread
-# Manual reference counting, not ARC: the only Objective-C objects made are autoreleased ones
-# inside an @autoreleasepool; the CoreGraphics objects are released by hand.
+# Manual reference counting, not ARC: the Objective-C objects made here (an NSEvent for a media key,
+# SMAppService and NSError objects) are autoreleased ones inside an @autoreleasepool, and none is
+# kept; the CoreGraphics objects are released by hand.
 target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
 
 set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
