@@ -2,16 +2,14 @@
 
 namespace tovarek {
 
-PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted,
-                            bool input_reaches_only_x11_applications) {
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted) {
     const bool ready = state.server_ready->get();
     const std::vector<std::string> ips = state.local_ips->get();
     return PanelSnapshot{
         .status_text = ready ? "Ready" : "Preparing",
         .status_color = ready ? ready_color : preparing_color,
         .ip_text = ips.empty() ? "Unavailable" : ips.front(),
-        .show_notice = !accessibility_trusted && !input_reaches_only_x11_applications,
-        .show_x11_only_notice = input_reaches_only_x11_applications,
+        .show_notice = !accessibility_trusted,
     };
 }
 

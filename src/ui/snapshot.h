@@ -17,12 +17,9 @@ struct PanelSnapshot {
     Rgb status_color;
     std::string ip_text;      // first local address, or "Unavailable"
     bool show_notice = false; // the input permission is missing
-    // The desktop lets the input reach only X11 applications; this notice replaces the other.
-    bool show_x11_only_notice = false;
 };
 
 // Reads server_ready and then local_ips, each under its own lock and never both at once.
-PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted,
-                            bool input_reaches_only_x11_applications = false);
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted);
 
 }  // namespace tovarek

@@ -44,28 +44,5 @@ TEST(PanelSnapshot, SeesChangesMadeThroughAnotherCopy) {
     EXPECT_EQ(snapshot.ip_text, "Unavailable");
 }
 
-TEST(PanelSnapshot, ADesktopThatLetsInputReachOnlyX11ApplicationsGetsItsOwnNotice) {
-    struct Case {
-        bool trusted;
-        bool x11_only;
-        bool show_notice;
-        bool show_x11_only_notice;
-    };
-    // The X11-only notice says more than the permission notice would, so it replaces it.
-    const Case cases[] = {
-        {true, false, false, false},
-        {false, false, true, false},
-        {true, true, false, true},
-        {false, true, false, true},
-    };
-    SharedState state("studio", {});
-    for (const Case& c : cases) {
-        const PanelSnapshot snapshot = take_snapshot(state, c.trusted, c.x11_only);
-        SCOPED_TRACE(std::to_string(c.trusted) + std::to_string(c.x11_only));
-        EXPECT_EQ(snapshot.show_notice, c.show_notice);
-        EXPECT_EQ(snapshot.show_x11_only_notice, c.show_x11_only_notice);
-    }
-}
-
 }  // namespace
 }  // namespace tovarek

@@ -43,6 +43,10 @@ void release_button(InputDevice& device, Button button) { device.release(button)
 void click_button(InputDevice& device, Button button) { device.click(button); }
 void release_held_buttons(InputDevice& device) { device.release_held(); }
 
+// Media keys become key-code scripts: the osascript helper types their X keysyms on X11, and the
+// agent's virtual keyboard types the same keysyms on Wayland.
+bool post_media_key(InputDevice&, MediaKey) { return false; }
+
 bool accessibility_trusted() { return on_wayland() ? wayland::input_ready() : x11::input_ready(); }
 
 bool input_reaches_only_x11_applications() { return route().x11_applications_only; }

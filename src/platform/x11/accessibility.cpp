@@ -1,4 +1,4 @@
-// Linux (X11): whether input can be posted.
+// Linux (X11): whether input can be posted, and the screen capture permission.
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -27,5 +27,9 @@ bool input_ready() {
 }
 
 }  // namespace x11
+
+// The screencapture helper reads the root window, which every X client may do.
+bool screen_capture_allowed() { return true; }
+void open_screen_recording_settings() {}
 
 }  // namespace tovarek::platform
