@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "input/controller.h"
+#include "link/handshake.h"
 #include "link/protocol.h"
 
 namespace tovarek {
@@ -229,12 +230,10 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
     Session& s = *session;
     if (!ec) s.ip = remote.address().to_string();
 
-    // No idle limit once connected: a phone may stay silent as long as it likes.
-    s.ws.set_option(websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(), false});
     s.ws.read_message_max(max_message_bytes);
-    co_await s.ws.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    const Opening opening = co_await open_connection(s.ws, s.state.device_name, limits.handshake_timeout);
     slot.release();
-    if (ec) co_return;
+    if (opening != Opening::websocket) co_return;
 
     const EndOfReading end_of_reading{s};
     beast::flat_buffer buffer;
