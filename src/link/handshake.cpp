@@ -80,11 +80,31 @@ asio::awaitable<Opening> open_connection(PhoneStream& ws, std::string_view own_h
     parser.header_limit(header_limit);
     error_code ec;
     co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return Opening::ended;
+    if (ec == http::error::header_limit) {
+        co_await answer_and_close(stream, status_response(431), 11, deadline);
+        co_return Opening::ended;
+    }
+    if (ec) {
+        // A client that spoke, but not HTTP, is told so; one that left or timed out is not.
+        if (ec.category() == http::make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
+            ec != http::error::partial_message) {
+            co_await answer_and_close(stream, status_response(400), 11, deadline);
+        }
+        co_return Opening::ended;
+    }
     const Request& request = parser.get();
+    const RequestParties asking = parties(request);
 
-    if (admit(parties(request), own_host_name) == Admission::refuse) {
+    if (admit(asking, own_host_name) == Admission::refuse) {
         co_await answer_and_close(stream, status_response(403), request.version(), deadline);
+        co_return Opening::ended;
+    }
+    if (!websocket::is_upgrade(request)) {
+        const auto method = request.method_string();
+        const auto target = request.target();
+        const auto answer = answer_request(std::string_view(method.data(), method.size()),
+                                           std::string_view(target.data(), target.size()), asking.host);
+        co_await answer_and_close(stream, answer, request.version(), deadline);
         co_return Opening::ended;
     }
 

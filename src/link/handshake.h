@@ -16,9 +16,10 @@ using PhoneStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 enum class Opening { websocket, ended };
 
 // The first exchange on a new connection, all of it within timeout: reads one HTTP request
-// (headers up to 8 KiB) and either accepts it as a WebSocket upgrade (websocket) or answers
-// it and closes (ended). An upgrade whose Host or Origin does not pass admit() is refused with
-// 403 before anything else is said. own_host_name is this computer's name, for the Host rule.
+// (headers up to 8 KiB, else 431) and either accepts it as a WebSocket upgrade (websocket) or
+// answers it and closes (ended): a request whose Host or Origin does not pass admit() gets 403
+// before anything else is said, a plain request the touchpad page (answer_request).
+// own_host_name is this computer's name, for the Host rule.
 boost::asio::awaitable<Opening> open_connection(PhoneStream& ws, std::string_view own_host_name,
                                                 std::chrono::milliseconds timeout);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,8 +18,15 @@ struct HttpResponse {
     std::vector<std::pair<std::string_view, std::string>> headers;
 };
 
-// A short plain-text answer with the given status: its reason phrase as the body, and the
-// headers every answer carries (no caching, no type sniffing, a policy that allows nothing).
+// The answer to a request that is not a WebSocket upgrade and whose Host and Origin have
+// passed admit(): the touchpad page and its files for GET and HEAD, 404 for other paths,
+// 405 for other methods. host is the request's Host header, which the page's policy names
+// as the one place it may open a WebSocket to; absent, the policy says 'self'.
+HttpResponse answer_request(std::string_view method, std::string_view target, std::optional<std::string_view> host);
+
+// A short plain-text answer with the given status (400, 403, 404, 405 or 431): its reason
+// phrase as the body, and the headers every answer carries (no caching, no type sniffing, a
+// policy that allows nothing).
 HttpResponse status_response(unsigned status);
 
 }  // namespace tovarek
