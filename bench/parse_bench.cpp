@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <system_error>
 
+#include "core/log.h"
 #include "core/shared_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/window.h"
@@ -11,16 +11,25 @@ int main() {
     using namespace tovarek;
     platform::prepare_environment();
 
+    // A second agent would only fight the first over the ports and sit at "Preparing".
+    const auto instance = platform::lock_single_instance();
+    if (!instance) {
+        log_error("Could not check for another running Tovarek, starting anyway: " + instance.error().message);
+    } else if (!*instance) {
+        log_error("Tovarek is already running for this user; this start does nothing.");
+        return 0;
+    }
+
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
     try {
         start_server_thread(state);
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
+        log_error(std::string("failed to spawn thread: ") + error.what());
         return 1;
     }
 
     if (const auto error = run_window(std::move(state))) {
-        std::fprintf(stderr, "Error: %s\n", error->c_str());
+        log_error("Error: " + *error);
         return 1;
     }
     return 0;

@@ -11,8 +11,8 @@
 
 namespace tovarek {
 
-inline constexpr std::uint16_t WEBSOCKET_PORT = 38475;
-inline constexpr std::uint16_t DISCOVERY_PORT = 38476;
+inline constexpr std::uint16_t websocket_port = 38475;
+inline constexpr std::uint16_t discovery_port = 38476;
 
 // One value behind its own mutex. std::mutex is released by the guard even when
 // the holder throws, so a failed holder never leaves the value locked.

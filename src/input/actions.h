@@ -4,7 +4,7 @@
 // Each drops its own failures and returns nothing.
 
 #include "input/worker.h"
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 

@@ -20,17 +20,17 @@ platform::Button platform_button(MouseButton button) {
 
 void perform(InputWorker& worker, const ClientMessage::PointerMove& message) {
     const auto step = pointer_step(worker.pointer_velocity, worker.pointer_remainder, message.dx, message.dy);
-    if ((step.dx != 0 || step.dy != 0) && worker.input) {
-        platform::move_pointer_by(*worker.input, step.dx, step.dy);
+    if ((step.dx != 0 || step.dy != 0) && worker.device) {
+        platform::move_pointer_by(*worker.device, step.dx, step.dy);
     }
 }
 
 void perform(InputWorker& worker, const ClientMessage::Scroll& message) {
     const auto step = scroll_step(worker.scroll_remainder, message.dx, message.dy);
-    if (!worker.input) return;
-    if (step.x != 0) platform::scroll_lines_horizontal(*worker.input, step.x);
+    if (!worker.device) return;
+    if (step.x != 0) platform::scroll_lines_horizontal(*worker.device, step.x);
     // The wheel's sign is the reverse of the phone's y: a positive dy posts a positive first wheel.
-    if (step.y != 0) platform::scroll_lines_vertical(*worker.input, negate_saturating(step.y));
+    if (step.y != 0) platform::scroll_lines_vertical(*worker.device, negate_saturating(step.y));
 }
 
 void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
@@ -41,12 +41,12 @@ void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
 }
 
 void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {
-    if (!worker.input) return;
+    if (!worker.device) return;
     const auto button = platform_button(message.button);
     switch (message.action) {
-    case MouseAction::down: platform::press_button(*worker.input, button); break;
-    case MouseAction::up: platform::release_button(*worker.input, button); break;
-    case MouseAction::click: platform::click_button(*worker.input, button); break;
+    case MouseAction::down: platform::press_button(*worker.device, button); break;
+    case MouseAction::up: platform::release_button(*worker.device, button); break;
+    case MouseAction::click: platform::click_button(*worker.device, button); break;
     }
 }
 

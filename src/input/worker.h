@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "platform/platform.h"
 
 namespace tovarek {
@@ -15,7 +15,7 @@ struct Vec2 {
 
 // The state of one connection's input worker. Owned by its thread alone.
 struct InputWorker {
-    platform::InputHandle input;
+    platform::InputDevicePtr device;
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;
     Vec2 scroll_remainder;

@@ -1,7 +1,6 @@
 #include "link/connection.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +20,10 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "input/controller.h"
+#include "core/log.h"
+#include "input/sender.h"
 #include "link/handshake.h"
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 namespace {
@@ -66,7 +66,7 @@ struct Session {
     SharedState state;
     std::string ip;
     // Started once the phone is allowed: a connection the user has not let in costs no thread.
-    std::optional<InputController> controller;
+    std::optional<InputSender> sender;
     Pairing pairing = Pairing::waiting_for_hello;
     // While the user is asked: the request, and the hello to queue once the phone is allowed.
     std::uint64_t request = 0;
@@ -113,24 +113,24 @@ asio::awaitable<error_code> send(Session& s, const std::string& text) {
     co_return ec;
 }
 
-void queue(InputController& controller, ClientMessage message) {
-    if (const auto failure = controller.send(std::move(message))) {
-        std::fprintf(stderr, "input queue send failed: %s\n", failure->c_str());
+void queue(InputSender& sender, ClientMessage message) {
+    if (const auto failure = sender.send(std::move(message))) {
+        log_error("input queue send failed: " + *failure);
     }
 }
 
 // Lets the phone's input through, starting its worker; false when the worker cannot start.
 bool pair(Session& s, ClientMessage hello) {
-    if (!s.controller) {
+    if (!s.sender) {
         try {
-            s.controller.emplace();
+            s.sender.emplace();
         } catch (const std::system_error& error) {
-            std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
+            log_error(std::string("failed to spawn thread: ") + error.what());
             return false;
         }
     }
     s.pairing = Pairing::paired;
-    queue(*s.controller, std::move(hello));
+    queue(*s.sender, std::move(hello));
     return true;
 }
 
@@ -193,7 +193,7 @@ Step act_on_text(std::string_view text, const std::shared_ptr<Session>& session,
     switch (s.pairing) {
     case Pairing::paired: {
         const bool is_hello = hello != nullptr;
-        queue(*s.controller, std::move(message));
+        queue(*s.sender, std::move(message));
         if (is_hello) return {connected_reply(s.state.device_name)};
         return {};
     }

@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
-#include <system_error>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -16,7 +14,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "link/connection.h"
-#include "presence/discovery.h"
 
 namespace tovarek {
 namespace {
@@ -49,17 +46,9 @@ error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port)
 
 }  // namespace
 
-asio::awaitable<error_code> run_server(SharedState state, ServerPorts ports, LinkLimits limits) {
-    // Discovery starts before the listener, so that a taken port does not hide the agent.
-    try {
-        spawn_discovery_responder(state, ports.discovery);
-    } catch (const std::system_error& error) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
-        co_return error_code(error.code().value(), boost::system::system_category());
-    }
-
+asio::awaitable<error_code> run_server(SharedState state, std::uint16_t port, LinkLimits limits) {
     tcp::acceptor listener(co_await asio::this_coro::executor);
-    if (const auto ec = listen_on_all_interfaces(listener, ports.websocket)) co_return ec;
+    if (const auto ec = listen_on_all_interfaces(listener, port)) co_return ec;
     co_return co_await accept_phones(std::move(state), std::move(listener), limits);
 }
 

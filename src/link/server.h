@@ -13,14 +13,9 @@
 
 namespace tovarek {
 
-struct ServerPorts {
-    std::uint16_t websocket = WEBSOCKET_PORT;
-    std::uint16_t discovery = DISCOVERY_PORT;
-};
-
-// Starts discovery, binds the WebSocket listener on 0.0.0.0, then accepts phones as
-// accept_phones does. Completes only when binding or accepting fails, with that error.
-boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, ServerPorts ports = {},
+// Binds the WebSocket listener on 0.0.0.0:port, then accepts phones as accept_phones does.
+// Completes only when binding or accepting fails, with that error.
+boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, std::uint16_t port = websocket_port,
                                                             LinkLimits limits = {});
 
 // The accept loop on a listener that is already bound and listening: marks the server

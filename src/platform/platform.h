@@ -6,40 +6,42 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/result.h"
+
 namespace tovarek::platform {
 
 enum class Button { left, middle, right };
 
 // A handle for posting pointer, scroll and button events. Opaque: each system defines it.
-struct InputSynth;
+struct InputDevice;
 
-struct InputSynthDeleter {
-    void operator()(InputSynth* synth) const;
+struct InputDeviceDeleter {
+    void operator()(InputDevice* device) const;
 };
-using InputHandle = std::unique_ptr<InputSynth, InputSynthDeleter>;
+using InputDevicePtr = std::unique_ptr<InputDevice, InputDeviceDeleter>;
 
 // Opens the system's event source. Returns null when none can be made
 // (no display, no XTEST, no CoreGraphics event source).
-InputHandle create_input();
+InputDevicePtr open_input_device();
 
 // Moves the pointer by whole points relative to where it is now: positive dx
 // moves right, positive dy moves down. A held button turns the motion into a drag.
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy);
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy);
 
 // Scrolls by n lines. Vertical: positive n scrolls as the wheel turned towards the
 // user on macOS (posted first wheel -n). Horizontal: posted second wheel -n.
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n);
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n);
+void scroll_lines_vertical(InputDevice& device, std::int32_t n);
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n);
 
 // Button presses at the current pointer location. Each press carries a click count:
 // one more than the previous press of that button when it came within the system's
 // double-click interval, else 1.
-void press_button(InputSynth& synth, Button button);
-void release_button(InputSynth& synth, Button button);
-void click_button(InputSynth& synth, Button button);
+void press_button(InputDevice& device, Button button);
+void release_button(InputDevice& device, Button button);
+void click_button(InputDevice& device, Button button);
 
 // Releases every button this handle pressed and has not released.
-void release_held_buttons(InputSynth& synth);
+void release_held_buttons(InputDevice& device);
 
 // Whether the system lets this process post input (macOS Accessibility; on X11,
 // a display with the XTEST extension). Cheap enough to ask once per frame.
@@ -51,5 +53,26 @@ void open_accessibility_settings();
 // Makes the agent's own helper programs findable (Linux: appends libexec/tovarek
 // beside the binary to the end of PATH). Called once at start, before any thread.
 void prepare_environment();
+
+// Whether the agent starts when the user logs in (Linux: an XDG autostart entry; macOS: the
+// application registered as a login item). Asked of the system on every call.
+bool start_at_login_enabled();
+
+// Turns starting at login on or off. The error says, in words fit for the window, what could
+// not be written.
+Result<void> set_start_at_login(bool enabled);
+
+// The lock that makes this process the user's one running agent, held until it is released
+// (at the latest when the process ends).
+struct InstanceLock;
+
+struct InstanceLockDeleter {
+    void operator()(InstanceLock* lock) const;
+};
+using InstanceLockPtr = std::unique_ptr<InstanceLock, InstanceLockDeleter>;
+
+// Takes the user's single-instance lock. Null when another agent of this user holds it; an
+// error when no lock could be made at all (the caller may then go on without one).
+Result<InstanceLockPtr> lock_single_instance();
 
 }  // namespace tovarek::platform

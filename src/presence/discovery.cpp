@@ -8,7 +8,7 @@
 #include <thread>
 #include <variant>
 
-#include "link/json.h"
+#include "protocol/json.h"
 #include "presence/addresses.h"
 
 namespace tovarek {
@@ -84,7 +84,7 @@ bool is_discovery_request(std::string_view datagram) {
 std::string discovery_answer(std::string_view host, std::string_view server_name) {
     std::string out = "{\"host\":";
     json::append_quoted(out, host);
-    out += ",\"port\":" + std::to_string(WEBSOCKET_PORT) + ",\"serverName\":";
+    out += ",\"port\":" + std::to_string(websocket_port) + ",\"serverName\":";
     json::append_quoted(out, server_name);
     out += ",\"type\":\"discover_response\"}";
     return out;

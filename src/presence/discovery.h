@@ -28,7 +28,7 @@ private:
 // Starts the detached discovery thread, which binds UDP 0.0.0.0:port and answers
 // discovery requests until the process ends; it ends silently when the port cannot
 // be bound. Returns at once. Throws std::system_error when the thread cannot be started.
-void spawn_discovery_responder(SharedState state, std::uint16_t port = DISCOVERY_PORT);
+void spawn_discovery_responder(SharedState state, std::uint16_t port = discovery_port);
 
 // The same on a socket that is already bound (tests bind 127.0.0.1 on an ephemeral port).
 void spawn_discovery_responder(SharedState state, UdpSocket bound);

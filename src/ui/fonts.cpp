@@ -40,7 +40,7 @@ std::string read_first_font(const std::array<const char*, N>& paths) {
 
 // Phone names shown in the body font: Latin, Greek and Cyrillic letters, and the general
 // punctuation of names such as Ana’s iPhone and of the approval prompt's quotes.
-constexpr ImWchar BODY_GLYPHS[] = {0x0020, 0x024F, 0x0370, 0x04FF, 0x2000, 0x206F, 0};
+constexpr ImWchar body_glyphs[] = {0x0020, 0x024F, 0x0370, 0x04FF, 0x2000, 0x206F, 0};
 
 ImFont* add_font(std::string& data, float points, float pixels_per_point, const ImWchar* glyphs = nullptr) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -61,7 +61,7 @@ Fonts load_fonts(float pixels_per_point, float coords_per_point) {
     fonts.mono_data = read_first_font(MONO_FILES);
 
     // The body font comes first: ImGui draws with the atlas's first font by default.
-    fonts.body = add_font(fonts.proportional_data, 15.0f, pixels_per_point, BODY_GLYPHS);
+    fonts.body = add_font(fonts.proportional_data, 15.0f, pixels_per_point, body_glyphs);
     fonts.heading = add_font(fonts.proportional_data, 25.0f, pixels_per_point);
     fonts.value = add_font(fonts.proportional_data, 20.0f, pixels_per_point);
     fonts.button = add_font(fonts.proportional_data, 14.0f, pixels_per_point);

@@ -5,13 +5,13 @@
 
 namespace tovarek {
 
-void accessibility_notice(const Ui& ui) {
+void accessibility_notice(const DrawContext& ui) {
     add_space(ui, 14.0f);
     separator(ui);
     add_space(ui, 6.0f);
-    text(ui, ui.fonts.body, palette::NOTICE_TEXT, "Enable Accessibility", Wrap::at_panel_edge);
+    text(ui, ui.fonts.body, palette::notice_text, "Enable Accessibility", Wrap::at_panel_edge);
     add_space(ui, 6.0f);
-    text(ui, ui.fonts.body, palette::NOTICE_TEXT,
+    text(ui, ui.fonts.body, palette::notice_text,
          "The phone can connect, but pointer and keyboard control will not work until Tovarek "
          "is allowed in System Settings > Privacy & Security > Accessibility.",
          Wrap::at_panel_edge);

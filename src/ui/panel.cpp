@@ -22,7 +22,7 @@ struct Cell {
 };
 
 // Image, title and status side by side, each centred on the row's middle.
-void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
+void header_row(const DrawContext& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float icon_size = ui.pt(26.0f);
     const float title_height = line_height(ui.fonts.heading);
@@ -38,7 +38,7 @@ void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSna
         ImGui::SameLine(0.0f, spacing + ui.pt(4.0f));
     }
     centre(title_height);
-    text(ui, ui.fonts.heading, palette::TEXT, "Tovarek", Wrap::none);
+    text(ui, ui.fonts.heading, palette::text, "Tovarek", Wrap::none);
     ImGui::SameLine(0.0f, spacing + ui.pt(10.0f));
     centre(status_height);
     text(ui, ui.fonts.body, snapshot.status_color, snapshot.status_text, Wrap::none);
@@ -47,7 +47,7 @@ void header_row(const Ui& ui, const std::optional<Texture>& icon, const PanelSna
 
 // Two columns, 24 points apart and at least 220 wide; rows 14 points apart and as high
 // as their tallest cell. Cells fill the first row, then the second.
-void status_grid(const Ui& ui, const std::array<Cell, 4>& cells) {
+void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
     std::array<float, 2> column_width{ui.pt(220.0f), ui.pt(220.0f)};
     std::array<float, 2> row_height{};
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -68,13 +68,13 @@ void status_grid(const Ui& ui, const std::array<Cell, 4>& cells) {
 
 }  // namespace
 
-void draw_panel(const Ui& ui, CarvellonApp& app) {
+void draw_panel(const DrawContext& ui, WindowApp& app) {
     const PanelSnapshot snapshot = take_snapshot(app.shared, platform::accessibility_trusted());
-    const std::string port = std::to_string(WEBSOCKET_PORT);
+    const std::string port = std::to_string(websocket_port);
 
     header_row(ui, app.header_icon, snapshot);
     add_space(ui, 4.0f);
-    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+    text(ui, ui.fonts.body, palette::secondary_text,
          "Open the phone app, search for this Mac, then connect.", Wrap::at_panel_edge);
     add_space(ui, 16.0f);
     approval_prompt(ui, *app.shared.approvals);
@@ -86,9 +86,9 @@ void draw_panel(const Ui& ui, CarvellonApp& app) {
     add_space(ui, 16.0f);
     separator(ui);
     add_space(ui, 6.0f);
-    text(ui, ui.fonts.body, palette::BRIGHT_TEXT, "How it works", Wrap::at_panel_edge);
+    text(ui, ui.fonts.body, palette::bright_text, "How it works", Wrap::at_panel_edge);
     add_space(ui, 8.0f);
-    text(ui, ui.fonts.body, palette::SECONDARY_TEXT,
+    text(ui, ui.fonts.body, palette::secondary_text,
          "1. Keep the Mac and phone on the same Wi-Fi.\n"
          "2. Tap Search in the phone app.\n"
          "3. Choose this Mac and connect.",
@@ -96,6 +96,7 @@ void draw_panel(const Ui& ui, CarvellonApp& app) {
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+    start_at_login_checkbox(ui, app.start_at_login);
     add_space(ui, 14.0f);
     web_address_section(ui, snapshot.first_ip);
 }

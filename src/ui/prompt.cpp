@@ -9,16 +9,16 @@
 namespace tovarek {
 namespace {
 
-constexpr std::size_t SHOWN_NAME_CHARACTERS = 64;
+constexpr std::size_t shown_name_characters = 64;
 
-// At most SHOWN_NAME_CHARACTERS characters of a UTF-8 name, control characters as spaces.
+// At most shown_name_characters characters of a UTF-8 name, control characters as spaces.
 std::string shown_name(std::string_view name) {
     std::string out;
     std::size_t characters = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
         const bool starts_character = (byte & 0xC0) != 0x80;
-        if (starts_character && ++characters > SHOWN_NAME_CHARACTERS) {
+        if (starts_character && ++characters > shown_name_characters) {
             out += "\xE2\x80\xA6";  // …
             break;
         }
@@ -39,11 +39,11 @@ std::string approval_question(const Phone& phone) {
            " wants to control this computer.";
 }
 
-void approval_prompt(const Ui& ui, Approvals& approvals) {
+void approval_prompt(const DrawContext& ui, Approvals& approvals) {
     const auto request = approvals.front();
     if (!request) return;
 
-    text(ui, ui.fonts.body, palette::BRIGHT_TEXT, approval_question(request->phone), Wrap::at_panel_edge);
+    text(ui, ui.fonts.body, palette::bright_text, approval_question(request->phone), Wrap::at_panel_edge);
     add_space(ui, 6.0f);
     // Buttons of their own per request, so that the focus left on an earlier prompt's
     // Decline never carries over to the next phone.

@@ -11,7 +11,7 @@ namespace tovarek {
 // then 16 points of space; nothing when no phone waits. Allow has the keyboard focus, so
 // Return allows; Return declines only when the user has moved the focus to Decline.
 // Answers through approvals.
-void approval_prompt(const Ui& ui, Approvals& approvals);
+void approval_prompt(const DrawContext& ui, Approvals& approvals);
 
 // “{device_name}” at {ip} wants to control this computer. The name is shown on one line
 // and cut after 64 characters, so that no phone can push the buttons out of the window.

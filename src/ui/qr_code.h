@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "core/result.h"
 
 namespace tovarek {
 
@@ -15,8 +16,8 @@ struct QrCode {
 };
 
 // The QR code of text in byte mode with error correction level M (readable with a
-// fifteenth of it damaged), in the smallest version that holds it; nothing when text is
+// fifteenth of it damaged), in the smallest version that holds it; an error when text is
 // empty or too long for any version.
-std::optional<QrCode> encode_qr(std::string_view text);
+Result<QrCode> encode_qr(std::string_view text);
 
 }  // namespace tovarek

@@ -7,7 +7,7 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
     const std::vector<std::string> ips = state.local_ips->get();
     return PanelSnapshot{
         .status_text = ready ? "Ready" : "Preparing",
-        .status_color = ready ? READY_COLOR : PREPARING_COLOR,
+        .status_color = ready ? ready_color : preparing_color,
         .ip_text = ips.empty() ? "Unavailable" : ips.front(),
         .first_ip = ips.empty() ? std::nullopt : std::optional<std::string>(ips.front()),
         .show_notice = !accessibility_trusted,

@@ -8,8 +8,8 @@
 
 namespace tovarek {
 
-inline constexpr Rgb READY_COLOR{128, 230, 160};
-inline constexpr Rgb PREPARING_COLOR{244, 206, 120};
+inline constexpr Rgb ready_color{128, 230, 160};
+inline constexpr Rgb preparing_color{244, 206, 120};
 
 // Everything one frame of the panel shows that can change while the window is open.
 // Taken once at the start of the frame; nothing is drawn from the shared fields directly.

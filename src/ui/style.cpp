@@ -27,24 +27,24 @@ void install_style(float coords_per_point) {
     style.ScaleAllSizes(coords_per_point);
 
     ImVec4* colors = style.Colors;
-    colors[ImGuiCol_Text] = to_imvec4(TEXT);
-    colors[ImGuiCol_WindowBg] = to_imvec4(PANEL_FILL);
-    colors[ImGuiCol_Border] = to_imvec4(WINDOW_OUTLINE);
-    colors[ImGuiCol_ChildBg] = to_imvec4(NONINTERACTIVE_FILL);
-    colors[ImGuiCol_FrameBg] = to_imvec4(SUNKEN_FILL);
-    colors[ImGuiCol_FrameBgHovered] = to_imvec4(HOVERED_FILL);
-    colors[ImGuiCol_FrameBgActive] = to_imvec4(PRESSED_FILL);
-    colors[ImGuiCol_SliderGrab] = to_imvec4(INACTIVE_FILL);
-    colors[ImGuiCol_SliderGrabActive] = to_imvec4(PRESSED_FILL);
-    colors[ImGuiCol_ScrollbarGrab] = to_imvec4(INACTIVE_FILL);
-    colors[ImGuiCol_ScrollbarGrabHovered] = to_imvec4(HOVERED_FILL);
-    colors[ImGuiCol_ScrollbarGrabActive] = to_imvec4(PRESSED_FILL);
-    colors[ImGuiCol_Button] = to_imvec4(BUTTON_INACTIVE);
-    colors[ImGuiCol_ButtonHovered] = to_imvec4(BUTTON_HOVERED);
-    colors[ImGuiCol_ButtonActive] = to_imvec4(BUTTON_PRESSED);
-    colors[ImGuiCol_Separator] = to_imvec4(SEPARATOR);
-    colors[ImGuiCol_TextSelectedBg] = to_imvec4(SELECTION_FILL);
-    colors[ImGuiCol_NavHighlight] = to_imvec4(SELECTION_OUTLINE);
+    colors[ImGuiCol_Text] = to_imvec4(text);
+    colors[ImGuiCol_WindowBg] = to_imvec4(panel_fill);
+    colors[ImGuiCol_Border] = to_imvec4(window_outline);
+    colors[ImGuiCol_ChildBg] = to_imvec4(noninteractive_fill);
+    colors[ImGuiCol_FrameBg] = to_imvec4(sunken_fill);
+    colors[ImGuiCol_FrameBgHovered] = to_imvec4(hovered_fill);
+    colors[ImGuiCol_FrameBgActive] = to_imvec4(pressed_fill);
+    colors[ImGuiCol_SliderGrab] = to_imvec4(inactive_fill);
+    colors[ImGuiCol_SliderGrabActive] = to_imvec4(pressed_fill);
+    colors[ImGuiCol_ScrollbarGrab] = to_imvec4(inactive_fill);
+    colors[ImGuiCol_ScrollbarGrabHovered] = to_imvec4(hovered_fill);
+    colors[ImGuiCol_ScrollbarGrabActive] = to_imvec4(pressed_fill);
+    colors[ImGuiCol_Button] = to_imvec4(button_inactive);
+    colors[ImGuiCol_ButtonHovered] = to_imvec4(button_hovered);
+    colors[ImGuiCol_ButtonActive] = to_imvec4(button_pressed);
+    colors[ImGuiCol_Separator] = to_imvec4(separator);
+    colors[ImGuiCol_TextSelectedBg] = to_imvec4(selection_fill);
+    colors[ImGuiCol_NavHighlight] = to_imvec4(selection_outline);
 
     ImGui::GetStyle() = style;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/shared_state.h"
 #include "ui/qr_code.h"
@@ -45,12 +46,16 @@ void draw_qr(const QrCode& code, ImVec2 origin, float module) {
 }  // namespace
 
 std::string page_address(std::string_view ip) {
-    return "http://" + std::string(ip) + ":" + std::to_string(WEBSOCKET_PORT) + "/";
+    return "http://" + std::string(ip) + ":" + std::to_string(websocket_port) + "/";
 }
 
-void web_address_section(const Ui& ui, const std::optional<std::string>& first_ip) {
+void web_address_section(const DrawContext& ui, const std::optional<std::string>& first_ip) {
     const std::string address = first_ip ? page_address(*first_ip) : std::string("Unavailable");
-    const std::optional<QrCode> code = first_ip ? encode_qr(address) : std::nullopt;
+    std::optional<QrCode> code;
+    if (first_ip) {
+        // An address always fits; a code that cannot be made is simply left out.
+        if (Result<QrCode> encoded = encode_qr(address)) code = std::move(*encoded);
+    }
 
     const ImVec2 space = ImGui::GetContentRegionAvail();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -69,10 +74,10 @@ void web_address_section(const Ui& ui, const std::optional<std::string>& first_i
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
     ImGui::PushFont(ui.fonts.body);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::SECONDARY_TEXT));
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::secondary_text));
     ImGui::TextUnformatted("Or open this address in the phone's browser:");
     ImGui::PopStyleColor();
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::BRIGHT_TEXT));
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::bright_text));
     ImGui::TextUnformatted(address.c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();

@@ -15,6 +15,6 @@ std::string page_address(std::string_view ip);
 // browser:", the page's address at first_ip and its QR code (dark modules on a light quiet
 // zone), fitted into the space the panel leaves below. Without an address the address reads
 // "Unavailable" and no code is drawn.
-void web_address_section(const Ui& ui, const std::optional<std::string>& first_ip);
+void web_address_section(const DrawContext& ui, const std::optional<std::string>& first_ip);
 
 }  // namespace tovarek

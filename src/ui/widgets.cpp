@@ -10,7 +10,7 @@
 namespace tovarek {
 namespace {
 
-constexpr float CARD_GAP = 2.0f;  // points between a card's label and its value
+constexpr float card_gap = 2.0f;  // points between a card's label and its value
 
 ImVec2 text_size(ImFont* font, std::string_view s) {
     ImGui::PushFont(font);
@@ -21,7 +21,7 @@ ImVec2 text_size(ImFont* font, std::string_view s) {
 
 }  // namespace
 
-void text(const Ui&, ImFont* font, Rgb color, std::string_view s, Wrap wrap) {
+void text(const DrawContext&, ImFont* font, Rgb color, std::string_view s, Wrap wrap) {
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(color));
     // A wrap position of 0 means the right edge of the panel's content area.
@@ -39,19 +39,19 @@ float line_height(ImFont* font) {
     return height;
 }
 
-void add_space(const Ui& ui, float n) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ui.pt(n)); }
+void add_space(const DrawContext& ui, float n) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ui.pt(n)); }
 
-void separator(const Ui& ui) {
+void separator(const DrawContext& ui) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(width, ui.pt(6.0f)));
     // A whole coordinate: ImGui puts lines on the pixel centre itself, so it stays one pixel.
     const float y = std::floor(origin.y + ui.pt(3.0f));
     ImGui::GetWindowDrawList()->AddLine(ImVec2(origin.x, y), ImVec2(origin.x + width, y),
-                                        to_imu32(palette::SEPARATOR), ui.pt(1.0f));
+                                        to_imu32(palette::separator), ui.pt(1.0f));
 }
 
-bool push_button(const Ui& ui, const char* label) {
+bool push_button(const DrawContext& ui, const char* label) {
     const ImVec2 label_size = text_size(ui.fonts.button, label);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     const bool clicked = ImGui::InvisibleButton(
@@ -63,37 +63,37 @@ bool push_button(const Ui& ui, const char* label) {
     ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     const ImRect item = frame;
     if (held || hovered) frame.Expand(ui.pt(1.0f));
-    const Rgb fill = held ? palette::BUTTON_PRESSED
-                     : hovered ? palette::BUTTON_HOVERED
-                               : palette::BUTTON_INACTIVE;
+    const Rgb fill = held ? palette::button_pressed
+                     : hovered ? palette::button_hovered
+                               : palette::button_inactive;
     const float rounding = ui.pt(hovered && !held ? 3.0f : 2.0f);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     draw.AddRectFilled(frame.Min, frame.Max, to_imu32(fill), rounding);
     if (held || hovered) {
-        const Rgb outline = held ? palette::BUTTON_PRESSED_OUTLINE : palette::BUTTON_HOVERED_OUTLINE;
+        const Rgb outline = held ? palette::button_pressed_outline : palette::button_hovered_outline;
         draw.AddRect(frame.Min, frame.Max, to_imu32(outline), rounding, 0, ui.pt(1.0f));
     }
     ImGui::RenderNavHighlight(item, ImGui::GetItemID());
 
     ImGui::PushFont(ui.fonts.button);
-    draw.AddText(ImVec2(item.Min.x + padding.x, item.Min.y + padding.y), to_imu32(palette::TEXT), label);
+    draw.AddText(ImVec2(item.Min.x + padding.x, item.Min.y + padding.y), to_imu32(palette::text), label);
     ImGui::PopFont();
     return clicked;
 }
 
-void summary_card(const Ui& ui, std::string_view label, std::string_view value) {
+void summary_card(const DrawContext& ui, std::string_view label, std::string_view value) {
     ImGui::BeginGroup();
-    text(ui, ui.fonts.label, palette::CARD_LABEL, label, Wrap::none);
-    add_space(ui, CARD_GAP);
-    text(ui, ui.fonts.value, palette::BRIGHT_TEXT, value, Wrap::none);
+    text(ui, ui.fonts.label, palette::card_label, label, Wrap::none);
+    add_space(ui, card_gap);
+    text(ui, ui.fonts.value, palette::bright_text, value, Wrap::none);
     ImGui::EndGroup();
 }
 
-ImVec2 summary_card_size(const Ui& ui, std::string_view label, std::string_view value) {
+ImVec2 summary_card_size(const DrawContext& ui, std::string_view label, std::string_view value) {
     const ImVec2 top = text_size(ui.fonts.label, label);
     const ImVec2 bottom = text_size(ui.fonts.value, value);
     return ImVec2(std::max(top.x, bottom.x),
-                  top.y + ImGui::GetStyle().ItemSpacing.y + ui.pt(CARD_GAP) + bottom.y);
+                  top.y + ImGui::GetStyle().ItemSpacing.y + ui.pt(card_gap) + bottom.y);
 }
 
 }  // namespace tovarek

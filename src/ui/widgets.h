@@ -10,7 +10,7 @@
 namespace tovarek {
 
 // What drawing needs beyond ImGui's current context: the baked fonts and the size of a point.
-struct Ui {
+struct DrawContext {
     const Fonts& fonts;
     float coords_per_point = 1.0f;
 
@@ -21,24 +21,24 @@ struct Ui {
 enum class Wrap { none, at_panel_edge };
 
 // A text label in the given font and colour.
-void text(const Ui& ui, ImFont* font, Rgb color, std::string_view content, Wrap wrap);
+void text(const DrawContext& ui, ImFont* font, Rgb color, std::string_view content, Wrap wrap);
 
 // The height of one line of text in font, in ImGui coordinates.
 float line_height(ImFont* font);
 
 // Empty space of n points below the previous item, on top of the item spacing.
-void add_space(const Ui& ui, float n);
+void add_space(const DrawContext& ui, float n);
 
 // A horizontal line across the panel, 1 point thick, in the middle of a strip 6 points high.
-void separator(const Ui& ui);
+void separator(const DrawContext& ui);
 
 // A push button in the button font. True in the frame in which it was clicked.
-bool push_button(const Ui& ui, const char* label);
+bool push_button(const DrawContext& ui, const char* label);
 
 // One cell of the status grid: label (12 points) above value (20 points), no frame.
-void summary_card(const Ui& ui, std::string_view label, std::string_view value);
+void summary_card(const DrawContext& ui, std::string_view label, std::string_view value);
 
 // The size summary_card(ui, label, value) takes, in ImGui coordinates.
-ImVec2 summary_card_size(const Ui& ui, std::string_view label, std::string_view value);
+ImVec2 summary_card_size(const DrawContext& ui, std::string_view label, std::string_view value);
 
 }  // namespace tovarek

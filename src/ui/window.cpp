@@ -20,20 +20,20 @@ namespace tovarek {
 namespace {
 
 // Window sizes in points.
-constexpr int INITIAL_WIDTH = 560;
-constexpr int INITIAL_HEIGHT = 660;
-constexpr int MINIMUM_WIDTH = 520;
-constexpr int MINIMUM_HEIGHT = 620;
+constexpr int initial_width = 560;
+constexpr int initial_height = 660;
+constexpr int minimum_width = 520;
+constexpr int minimum_height = 620;
 
 // Without input the window still redraws this often, so that the status, the address and
 // the permission are never older than this, while an idle window sleeps in between.
-constexpr double REDRAW_INTERVAL_SECONDS = 0.5;
+constexpr double redraw_interval_seconds = 0.5;
 
 // Frames drawn straight after input: a click or a hover takes ImGui a frame or two to settle.
-constexpr int SETTLING_FRAMES = 2;
+constexpr int settling_frames = 2;
 // Frames drawn because of input come at most this often: pointer motion over the window would
 // otherwise draw a frame per X event, which cost most of a core with a software renderer.
-constexpr auto MIN_FRAME_INTERVAL = std::chrono::milliseconds(33);
+constexpr auto min_frame_interval = std::chrono::milliseconds(33);
 
 struct GlfwLibrary {
     GlfwLibrary() = default;
@@ -102,7 +102,7 @@ std::string glfw_error(const char* fallback) {
     return description != nullptr ? description : fallback;
 }
 
-void draw_frame(GLFWwindow* window, CarvellonApp& app) {
+void draw_frame(GLFWwindow* window, WindowApp& app) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -112,16 +112,16 @@ void draw_frame(GLFWwindow* window, CarvellonApp& app) {
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     glViewport(0, 0, width, height);
-    const ImVec4 fill = to_imvec4(palette::PANEL_FILL);
+    const ImVec4 fill = to_imvec4(palette::panel_fill);
     glClearColor(fill.x, fill.y, fill.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
 }
 
-void run_event_loop(GLFWwindow* window, CarvellonApp& app) {
+void run_event_loop(GLFWwindow* window, WindowApp& app) {
     using Clock = std::chrono::steady_clock;
-    const auto timeout = std::chrono::duration<double>(REDRAW_INTERVAL_SECONDS);
+    const auto timeout = std::chrono::duration<double>(redraw_interval_seconds);
     int settling = 0;
     auto last_frame = Clock::now();
     while (!glfwWindowShouldClose(window)) {
@@ -130,13 +130,13 @@ void run_event_loop(GLFWwindow* window, CarvellonApp& app) {
             --settling;
         } else {
             const auto start = Clock::now();
-            glfwWaitEventsTimeout(REDRAW_INTERVAL_SECONDS);
-            if (Clock::now() - start < timeout * 0.9) settling = SETTLING_FRAMES;  // woken by input
+            glfwWaitEventsTimeout(redraw_interval_seconds);
+            if (Clock::now() - start < timeout * 0.9) settling = settling_frames;  // woken by input
         }
         const auto since_last = Clock::now() - last_frame;
-        if (since_last < MIN_FRAME_INTERVAL) {
+        if (since_last < min_frame_interval) {
             // Input that arrives meanwhile is queued, and a quick click still shows in the next frame.
-            std::this_thread::sleep_for(MIN_FRAME_INTERVAL - since_last);
+            std::this_thread::sleep_for(min_frame_interval - since_last);
             glfwPollEvents();
         }
         draw_frame(window, app);
@@ -163,15 +163,15 @@ std::optional<std::string> run_window(SharedState state) {
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "Tovarek");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tovarek");
     const WindowHandle window(
-        glfwCreateWindow(INITIAL_WIDTH, INITIAL_HEIGHT, "Tovarek", nullptr, nullptr));
+        glfwCreateWindow(initial_width, initial_height, "Tovarek", nullptr, nullptr));
     if (!window) return glfw_error("the window could not be created");
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
 
     const Scale scale = window_scale(window.get());
     glfwSetWindowSizeLimits(window.get(),
-                            static_cast<int>(std::lround(MINIMUM_WIDTH * scale.coords_per_point)),
-                            static_cast<int>(std::lround(MINIMUM_HEIGHT * scale.coords_per_point)),
+                            static_cast<int>(std::lround(minimum_width * scale.coords_per_point)),
+                            static_cast<int>(std::lround(minimum_height * scale.coords_per_point)),
                             GLFW_DONT_CARE, GLFW_DONT_CARE);
     GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
     glfwSetWindowIcon(window.get(), 1, &image);
@@ -181,7 +181,7 @@ std::optional<std::string> run_window(SharedState state) {
     // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
     const auto approvals = state.approvals;
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
-    CarvellonApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
+    WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
 
     glfwShowWindow(window.get());
     run_event_loop(window.get(), app);

@@ -84,9 +84,10 @@ def xvfb():
 
 
 class Agent:
-    """The real agent with a temporary HOME; optionally with recording fakes first on PATH."""
+    """The real agent with a temporary HOME; optionally with recording fakes first on PATH.
+    binary: the agent to start, the build tree's by default."""
 
-    def __init__(self, display, fakes=True, extra_env=None):
+    def __init__(self, display, fakes=True, extra_env=None, binary=AGENT):
         self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
         self.record = self.home / "record.jsonl"
         self.record.touch()
@@ -100,7 +101,7 @@ class Agent:
         env.update(extra_env or {})
         self.stderr_path = self.home / "stderr.txt"
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([str(AGENT)], env=env, cwd=self.home,
+        self.process = subprocess.Popen([str(binary)], env=env, cwd=self.home,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait_ready(self, timeout=15.0):
@@ -132,11 +133,12 @@ class Agent:
 
 @pytest.fixture
 def start_agent(xvfb):
-    """Factory: start_agent(fakes=True, extra_env=None, wait=True) -> Agent. Stopped after the test."""
+    """Factory: start_agent(fakes=True, extra_env=None, wait=True, binary=AGENT) -> Agent.
+    Stopped after the test."""
     started = []
 
-    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display):
-        agent = Agent(display, fakes=fakes, extra_env=extra_env)
+    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display, binary=AGENT):
+        agent = Agent(display, fakes=fakes, extra_env=extra_env, binary=binary)
         started.append(agent)
         return agent.wait_ready() if wait else agent
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/json.h"
+#include "protocol/json.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/json.h"
-#include "link/protocol.h"
+#include "protocol/json.h"
+#include "protocol/protocol.h"
 
 namespace {
 

@@ -177,13 +177,10 @@ TEST_F(PhoneLink, WithoutAnEventSourceTheConnectionStillAnswers) {
 TEST(RunServer, TakenPortEndsTheServerWithTheBindErrorAndLeavesItNotReady) {
     asio::io_context runtime;
     const tcp::acceptor taken(runtime, loopback(0));
-    // Discovery gets a taken port too: its thread ends silently instead of staying bound.
-    asio::ip::udp::socket taken_discovery(runtime, {asio::ip::make_address_v4("127.0.0.1"), 0});
 
     SharedState state("Studio Mac", {});
-    const ServerPorts ports{taken.local_endpoint().port(), taken_discovery.local_endpoint().port()};
     std::optional<error_code> result;
-    asio::co_spawn(runtime, run_server(state, ports), [&result](std::exception_ptr, error_code ec) { result = ec; });
+    asio::co_spawn(runtime, run_server(state, taken.local_endpoint().port()), [&result](std::exception_ptr, error_code ec) { result = ec; });
     runtime.run_for(deadline);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, asio::error::address_in_use);

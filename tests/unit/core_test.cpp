@@ -5,7 +5,7 @@
 
 #include "core/process.h"
 #include "core/shared_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/utf8.h"
 
 namespace tovarek {

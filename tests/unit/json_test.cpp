@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/json.h"
+#include "protocol/json.h"
 
 namespace tovarek::json {
 namespace {

@@ -25,8 +25,8 @@ protected:
         worker = InputWorker{};
         platform::fake::reset();
         seen = 0;
-        worker.input = platform::create_input();
-        ASSERT_TRUE(worker.input);
+        worker.device = platform::open_input_device();
+        ASSERT_TRUE(worker.device);
     }
 
     void send(ClientMessage::Kind kind) { worker.handle(ClientMessage{std::move(kind)}); }

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 namespace {

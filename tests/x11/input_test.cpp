@@ -87,12 +87,12 @@ protected:
         ::setenv("DISPLAY", xvfb.display().c_str(), 1);
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
-        synth = create_input();
-        ASSERT_TRUE(synth);
+        device = open_input_device();
+        ASSERT_TRUE(device);
     }
 
     void TearDown() override {
-        synth.reset();
+        device.reset();
         if (observer != nullptr) XCloseDisplay(observer);
     }
 
@@ -126,47 +126,47 @@ protected:
 
     PrivateXvfb xvfb;
     Display* observer = nullptr;
-    InputHandle synth;
+    InputDevicePtr device;
 };
 
 TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
     warp(100, 100);
-    move_pointer_by(*synth, 25, -40);
+    move_pointer_by(*device, 25, -40);
     EXPECT_TRUE(eventually([&] { return pointer_at(125, 60); }));
-    move_pointer_by(*synth, -5, 0);
+    move_pointer_by(*device, -5, 0);
     EXPECT_TRUE(eventually([&] { return pointer_at(120, 60); }));
     warp(300, 200);
-    move_pointer_by(*synth, 1, 1);
+    move_pointer_by(*device, 1, 1);
     EXPECT_TRUE(eventually([&] { return pointer_at(301, 201); }));
 }
 
 TEST_F(X11Input, ExtremeMotionStopsAtTheScreenEdge) {
     warp(320, 240);
-    move_pointer_by(*synth, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
+    move_pointer_by(*device, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
     EXPECT_TRUE(eventually([&] { return pointer_at(639, 0); }));
-    move_pointer_by(*synth, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    move_pointer_by(*device, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     EXPECT_TRUE(eventually([&] { return pointer_at(0, 479); }));
 }
 
 TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
     warp(50, 50);
-    press_button(*synth, Button::left);
+    press_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask); }));
-    move_pointer_by(*synth, 10, 10);  // a drag: the button stays down
+    move_pointer_by(*device, 10, 10);  // a drag: the button stays down
     EXPECT_TRUE(eventually([&] { return pointer_at(60, 60) && buttons_are(Button1Mask); }));
-    release_button(*synth, Button::left);
+    release_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 
-    press_button(*synth, Button::middle);
-    press_button(*synth, Button::right);
+    press_button(*device, Button::middle);
+    press_button(*device, Button::right);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button2Mask | Button3Mask); }));
-    release_held_buttons(*synth);
+    release_held_buttons(*device);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 
-    click_button(*synth, Button::left);
-    press_button(*synth, Button::right);
+    click_button(*device, Button::left);
+    press_button(*device, Button::right);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button3Mask); }));
-    synth.reset();  // a handle that ends releases what it holds
+    device.reset();  // a handle that ends releases what it holds
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
@@ -180,11 +180,11 @@ TEST_F(X11Input, WheelClicksFollowTheMacSigns) {
     } while (event.type != MapNotify);
     warp(200, 200);
 
-    scroll_lines_vertical(*synth, 2);     // macOS wheel -2: down
-    scroll_lines_vertical(*synth, -1);    // wheel +1: up
-    scroll_lines_horizontal(*synth, 1);   // second wheel -1: right
-    scroll_lines_horizontal(*synth, -2);  // second wheel +2: left
-    click_button(*synth, Button::middle);
+    scroll_lines_vertical(*device, 2);     // macOS wheel -2: down
+    scroll_lines_vertical(*device, -1);    // wheel +1: up
+    scroll_lines_horizontal(*device, 1);   // second wheel -1: right
+    scroll_lines_horizontal(*device, -2);  // second wheel +2: left
+    click_button(*device, Button::middle);
 
     const std::vector<unsigned int> expected = {5, 5, 4, 7, 6, 6, 2};
     std::vector<unsigned int> pressed;
@@ -206,7 +206,7 @@ TEST(X11InputWithoutDisplay, CreationFails) {
     const char* saved = std::getenv("DISPLAY");
     const std::string value = saved ? saved : "";
     ::unsetenv("DISPLAY");
-    EXPECT_FALSE(create_input());
+    EXPECT_FALSE(open_input_device());
     if (saved) ::setenv("DISPLAY", value.c_str(), 1);
 }
 

@@ -26,7 +26,7 @@ struct KeyCodeCommand {
     bool operator==(const KeyCodeCommand&) const = default;
 };
 
-// tell application "System Events" to keystroke "TEXT" [using {...}]
+// tell application "System Events" to keystroke "text" [using {...}]
 struct KeystrokeCommand {
     std::u32string text;  // the literal's characters, escapes resolved
     std::vector<ModifierWord> modifiers;

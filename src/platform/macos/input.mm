@@ -17,8 +17,8 @@
 
 namespace tovarek::platform {
 
-struct InputSynth {
-    explicit InputSynth(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
+struct InputDevice {
+    explicit InputDevice(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
 
     // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
     CGEventSourceRef source = nullptr;
@@ -27,9 +27,9 @@ struct InputSynth {
     std::array<bool, 3> held{};       // pressed through this handle and not released yet, by Button
 };
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth != nullptr && synth->source != nullptr) CFRelease(synth->source);
-    delete synth;
+void InputDeviceDeleter::operator()(InputDevice* device) const {
+    if (device != nullptr && device->source != nullptr) CFRelease(device->source);
+    delete device;
 }
 
 namespace {
@@ -51,7 +51,7 @@ ButtonEvents button_events(Button button) {
     return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
 }
 
-bool& held(InputSynth& synth, Button button) { return synth.held[static_cast<std::size_t>(button)]; }
+bool& held(InputDevice& device, Button button) { return device.held[static_cast<std::size_t>(button)]; }
 
 // The pointer in the coordinates that mouse events take: the global display space, origin at the
 // top left of the main display, y growing downwards. [NSEvent mouseLocation] gives screen
@@ -59,12 +59,12 @@ bool& held(InputSynth& synth, Button button) { return synth.held[static_cast<std
 // upwards), so y is flipped with the main display's height (CGDisplayPixelsHigh), the way
 // CGEventGetUnflippedLocation documents the relation of the two. Both coordinates are then cut to
 // whole points.
-CGPoint pointer_location(const InputSynth& synth) {
+CGPoint pointer_location(const InputDevice& device) {
     NSPoint location;
     @autoreleasepool {
         location = [NSEvent mouseLocation];
     }
-    const double height = static_cast<double>(CGDisplayPixelsHigh(synth.main_display));
+    const double height = static_cast<double>(CGDisplayPixelsHigh(device.main_display));
     return CGPointMake(std::trunc(location.x), std::trunc(height - location.y));
 }
 
@@ -89,8 +89,8 @@ void post(CGEventRef event) {
 
 // A mouse button event at the pointer's current location. kCGMouseEventClickState holds the press
 // count: 1 a single click, 2 a double click, 3 a triple click, and so on.
-void post_button(const InputSynth& synth, CGEventType type, CGMouseButton number, std::int64_t count) {
-    CGEventRef event = CGEventCreateMouseEvent(synth.source, type, pointer_location(synth), number);
+void post_button(const InputDevice& device, CGEventType type, CGMouseButton number, std::int64_t count) {
+    CGEventRef event = CGEventCreateMouseEvent(device.source, type, pointer_location(device), number);
     if (event == nullptr) return;
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, count);
     post(event);
@@ -103,26 +103,26 @@ std::int32_t negated(std::int32_t n) {
 
 }  // namespace
 
-InputHandle create_input() {
+InputDevicePtr open_input_device() {
     // The user's double-click setting, in seconds.
     NSTimeInterval interval;
     @autoreleasepool {
         interval = [NSEvent doubleClickInterval];
     }
-    InputHandle synth(new InputSynth(
+    InputDevicePtr device(new InputDevice(
         std::chrono::duration_cast<ClickCounter::Clock::duration>(std::chrono::duration<double>(interval))));
     // State id 0, the combined state of every source posting in this login session: the table
     // Apple advises for a program that posts events from within a login session. Null when no
     // source can be made; the caller then reports "Failed creating event source".
-    synth->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
-    if (synth->source == nullptr) return nullptr;
+    device->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
+    if (device->source == nullptr) return nullptr;
     // The main display holds the origin (0, 0) of the global display space.
-    synth->main_display = CGMainDisplayID();
-    return synth;
+    device->main_display = CGMainDisplayID();
+    return device;
 }
 
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
-    const CGPoint from = pointer_location(synth);
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
+    const CGPoint from = pointer_location(device);
     const NSUInteger pressed = pressed_mouse_buttons();
     // A held button makes the motion a drag, so that applications see the button down.
     CGEventType type = kCGEventMouseMoved;
@@ -135,7 +135,7 @@ void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
     }
     // Global display coordinates: positive dx moves right, positive dy moves down.
     const CGPoint to = CGPointMake(from.x + dx, from.y + dy);
-    CGEventRef event = CGEventCreateMouseEvent(synth.source, type, to, number);
+    CGEventRef event = CGEventCreateMouseEvent(device.source, type, to, number);
     if (event == nullptr) return;
     // The motion since the last mouse movement event, in points, for applications that read deltas.
     CGEventSetIntegerValueField(event, kCGMouseEventDeltaX, dx);
@@ -145,36 +145,36 @@ void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
 
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
 // horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
+void scroll_lines_vertical(InputDevice& device, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
 }
 
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(synth.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n) {
+    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
 }
 
-void press_button(InputSynth& synth, Button button) {
-    const std::int64_t count = synth.clicks.press(button, ClickCounter::Clock::now());
-    held(synth, button) = true;
+void press_button(InputDevice& device, Button button) {
+    const std::int64_t count = device.clicks.press(button, ClickCounter::Clock::now());
+    held(device, button) = true;
     const auto events = button_events(button);
-    post_button(synth, events.down, events.number, count);
+    post_button(device, events.down, events.number, count);
 }
 
 // The release carries the count of the button's last press.
-void release_button(InputSynth& synth, Button button) {
-    held(synth, button) = false;
+void release_button(InputDevice& device, Button button) {
+    held(device, button) = false;
     const auto events = button_events(button);
-    post_button(synth, events.up, events.number, synth.clicks.last_count(button));
+    post_button(device, events.up, events.number, device.clicks.last_count(button));
 }
 
-void click_button(InputSynth& synth, Button button) {
-    press_button(synth, button);
-    release_button(synth, button);
+void click_button(InputDevice& device, Button button) {
+    press_button(device, button);
+    release_button(device, button);
 }
 
-void release_held_buttons(InputSynth& synth) {
+void release_held_buttons(InputDevice& device) {
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (held(synth, button)) release_button(synth, button);
+        if (held(device, button)) release_button(device, button);
     }
 }
 

@@ -41,27 +41,27 @@ int clamp_coordinate(std::int64_t value) {
 
 // One X connection per worker, used by that worker's thread only. X clients count double
 // clicks themselves from the press times, so no click count is kept here.
-struct InputSynth {
+struct InputDevice {
     DisplayHandle display;
     std::array<bool, 3> held{};
 };
 
-void InputSynthDeleter::operator()(InputSynth* synth) const {
-    if (synth == nullptr) return;
-    release_held_buttons(*synth);
-    delete synth;
+void InputDeviceDeleter::operator()(InputDevice* device) const {
+    if (device == nullptr) return;
+    release_held_buttons(*device);
+    delete device;
 }
 
-InputHandle create_input() {
+InputDevicePtr open_input_device() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) return nullptr;
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return nullptr;
-    return InputHandle(new InputSynth{std::move(display), {}});
+    return InputDevicePtr(new InputDevice{std::move(display), {}});
 }
 
-void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
-    Display* display = synth.display.get();
+void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
+    Display* display = device.display.get();
     // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
     // position, but without a round trip to read that position first (which capped the agent at
     // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
@@ -72,8 +72,8 @@ void move_pointer_by(InputSynth& synth, std::int32_t dx, std::int32_t dy) {
 
 namespace {
 
-void wheel_clicks(InputSynth& synth, unsigned int button, std::int64_t clicks) {
-    Display* display = synth.display.get();
+void wheel_clicks(InputDevice& device, unsigned int button, std::int64_t clicks) {
+    Display* display = device.display.get();
     clicks = std::min(clicks, max_wheel_clicks);
     for (std::int64_t i = 0; i < clicks; ++i) {
         XTestFakeButtonEvent(display, button, True, CurrentTime);
@@ -85,36 +85,36 @@ void wheel_clicks(InputSynth& synth, unsigned int button, std::int64_t clicks) {
 }  // namespace
 
 // A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
-void scroll_lines_vertical(InputSynth& synth, std::int32_t n) {
-    if (n != 0) wheel_clicks(synth, n > 0 ? 5 : 4, n > 0 ? std::int64_t{n} : -std::int64_t{n});
+void scroll_lines_vertical(InputDevice& device, std::int32_t n) {
+    if (n != 0) wheel_clicks(device, n > 0 ? 5 : 4, n > 0 ? std::int64_t{n} : -std::int64_t{n});
 }
 
-void scroll_lines_horizontal(InputSynth& synth, std::int32_t n) {
-    if (n != 0) wheel_clicks(synth, n > 0 ? 7 : 6, n > 0 ? std::int64_t{n} : -std::int64_t{n});
+void scroll_lines_horizontal(InputDevice& device, std::int32_t n) {
+    if (n != 0) wheel_clicks(device, n > 0 ? 7 : 6, n > 0 ? std::int64_t{n} : -std::int64_t{n});
 }
 
-void press_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = true;
-    XFlush(synth.display.get());
+void press_button(InputDevice& device, Button button) {
+    XTestFakeButtonEvent(device.display.get(), x_button(button), True, CurrentTime);
+    device.held[static_cast<std::size_t>(button)] = true;
+    XFlush(device.display.get());
 }
 
-void release_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = false;
-    XFlush(synth.display.get());
+void release_button(InputDevice& device, Button button) {
+    XTestFakeButtonEvent(device.display.get(), x_button(button), False, CurrentTime);
+    device.held[static_cast<std::size_t>(button)] = false;
+    XFlush(device.display.get());
 }
 
-void click_button(InputSynth& synth, Button button) {
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), True, CurrentTime);
-    XTestFakeButtonEvent(synth.display.get(), x_button(button), False, CurrentTime);
-    synth.held[static_cast<std::size_t>(button)] = false;
-    XFlush(synth.display.get());
+void click_button(InputDevice& device, Button button) {
+    XTestFakeButtonEvent(device.display.get(), x_button(button), True, CurrentTime);
+    XTestFakeButtonEvent(device.display.get(), x_button(button), False, CurrentTime);
+    device.held[static_cast<std::size_t>(button)] = false;
+    XFlush(device.display.get());
 }
 
-void release_held_buttons(InputSynth& synth) {
+void release_held_buttons(InputDevice& device) {
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (synth.held[static_cast<std::size_t>(button)]) release_button(synth, button);
+        if (device.held[static_cast<std::size_t>(button)]) release_button(device, button);
     }
 }
 

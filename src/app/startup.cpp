@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <unistd.h>
 
@@ -10,13 +10,23 @@
 #include <boost/asio/io_context.hpp>
 
 #include "core/utf8.h"
+#include "core/log.h"
 #include "link/server.h"
+#include "presence/discovery.h"
 
 namespace tovarek {
 namespace {
 
 void run_runtime(SharedState state) {
     namespace asio = boost::asio;
+    // Discovery starts before the listener, so that a taken port does not hide the agent.
+    try {
+        spawn_discovery_responder(state);
+    } catch (const std::system_error& error) {
+        log_error(std::string("failed to spawn thread: ") + error.what());
+        return;
+    }
+
     const unsigned pool_size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     asio::io_context runtime(static_cast<int>(pool_size));
 

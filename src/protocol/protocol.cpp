@@ -1,12 +1,12 @@
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 #include <array>
 #include <charconv>
 #include <optional>
 #include <utility>
 
-#include "link/json.h"
-#include "link/json_reader.h"
+#include "protocol/json.h"
+#include "protocol/json_reader.h"
 
 namespace tovarek {
 namespace {

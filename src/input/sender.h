@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 
@@ -13,15 +13,15 @@ struct InputChannel;
 // The sending end of one connection's input queue. Constructing it starts the
 // connection's worker thread; destroying it closes the queue, and the worker then
 // performs what is still queued and ends.
-class InputController {
+class InputSender {
 public:
     // Throws std::system_error when the worker thread cannot be started.
-    InputController();
-    ~InputController();
-    InputController(InputController&&) noexcept;
-    InputController& operator=(InputController&&) noexcept;
-    InputController(const InputController&) = delete;
-    InputController& operator=(const InputController&) = delete;
+    InputSender();
+    ~InputSender();
+    InputSender(InputSender&&) noexcept;
+    InputSender& operator=(InputSender&&) noexcept;
+    InputSender(const InputSender&) = delete;
+    InputSender& operator=(const InputSender&) = delete;
 
     // Queues without waiting. Fails only when the worker has already ended;
     // returns the failure's description then.

@@ -1,11 +1,7 @@
 # macOS: the window's libraries under the names Debian's packages give them on Linux (imgui, stb,
-# glfw, GL), so that one link line serves both systems. GLFW, Boost and GoogleTest come from
-# Homebrew. Homebrew has no Dear ImGui library and no stb, so both are compiled here from source
-# checkouts (scripts/install-deps makes them under third_party/); nothing is fetched at build time.
-
-if(DEFINED ENV{HOMEBREW_PREFIX})
-  list(APPEND CMAKE_PREFIX_PATH $ENV{HOMEBREW_PREFIX})
-endif()
+# glfw, GL), so that one link line serves both systems. GLFW comes from Homebrew, which has no
+# Dear ImGui library and no stb: both are compiled here from source checkouts (scripts/install-deps
+# makes them under third_party/); nothing is fetched at build time.
 
 set(IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui CACHE PATH "Dear ImGui source checkout at tag v1.86")
 set(STB_DIR ${CMAKE_SOURCE_DIR}/third_party/stb CACHE PATH "stb source checkout (stb_image.h)")

@@ -1,6 +1,6 @@
-#include "link/json.h"
+#include "protocol/json.h"
 
-#include "link/json_reader.h"
+#include "protocol/json_reader.h"
 
 namespace tovarek::json {
 

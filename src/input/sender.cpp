@@ -1,9 +1,9 @@
-#include "input/controller.h"
+#include "input/sender.h"
 
-#include <cstdio>
 #include <thread>
 #include <utility>
 
+#include "core/log.h"
 #include "input/channel.h"
 #include "input/worker.h"
 #include "platform/platform.h"
@@ -15,32 +15,32 @@ namespace {
 // has closed the queue and everything queued is done.
 void run_input_worker(std::shared_ptr<InputChannel> channel) {
     InputWorker worker;
-    worker.input = platform::create_input();
-    if (!worker.input) {
+    worker.device = platform::open_input_device();
+    if (!worker.device) {
         // Gone before the message is written, so that every later send fails.
         channel->close_receiving();
-        std::fputs("Failed creating event source\n", stderr);
+        log_error("Failed creating event source");
         return;
     }
     while (auto message = channel->receive()) worker.handle(*message);
     // A phone that vanished mid-drag must not leave the button held down.
-    platform::release_held_buttons(*worker.input);
+    platform::release_held_buttons(*worker.device);
     channel->close_receiving();
 }
 
 }  // namespace
 
-InputController::InputController() : sender_(std::make_shared<InputChannel>()) {
+InputSender::InputSender() : sender_(std::make_shared<InputChannel>()) {
     std::thread(run_input_worker, sender_).detach();
 }
 
-InputController::~InputController() {
+InputSender::~InputSender() {
     if (sender_) sender_->close_sending();
 }
 
-InputController::InputController(InputController&& other) noexcept = default;
+InputSender::InputSender(InputSender&& other) noexcept = default;
 
-InputController& InputController::operator=(InputController&& other) noexcept {
+InputSender& InputSender::operator=(InputSender&& other) noexcept {
     if (this != &other) {
         if (sender_) sender_->close_sending();
         sender_ = std::move(other.sender_);
@@ -48,7 +48,7 @@ InputController& InputController::operator=(InputController&& other) noexcept {
     return *this;
 }
 
-std::optional<std::string> InputController::send(ClientMessage message) {
+std::optional<std::string> InputSender::send(ClientMessage message) {
     return sender_->send(std::move(message));
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/json.h"
+#include "protocol/json.h"
 
 namespace tovarek::json::detail {
 

@@ -1,4 +1,4 @@
-#include "link/json_reader.h"
+#include "protocol/json_reader.h"
 
 namespace tovarek::json::detail {
 namespace {
