@@ -247,3 +247,4 @@ def test_text_typed_into_the_hidden_field_arrives_in_an_xterm(xvfb, phone_page, 
     finally:
         xterm.terminate()
         xterm.wait(timeout=5)
+

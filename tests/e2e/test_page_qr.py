@@ -45,3 +45,12 @@ def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, st
             Shot(xvfb.display, window, "window-qr-refreshed")
             return read_qr(ARTIFACTS / "window-qr-refreshed.png") == "http://10.1.1.1:38475/"
         wait_for(new_code, 15, interval=0.2, what="the QR code of the new address")
+
+        # At the window's smallest size the code still fits below the button and reads back.
+        xdotool(xvfb.display, "windowsize", window, "520", "620")
+
+        def small_code():
+            shot = Shot(xvfb.display, window, "window-qr-smallest")
+            return (shot.width, shot.height) == (520, 620) and \
+                read_qr(ARTIFACTS / "window-qr-smallest.png") == "http://10.1.1.1:38475/"
+        wait_for(small_code, 15, interval=0.2, what="the code at the smallest window size")
