@@ -25,7 +25,7 @@ def masked_text_frame(text):
 def handshake(host=OWN, origin=None):
     """Sends an upgrade request with a hello right behind it, as a page would once connected;
     returns the agent's answer head and whether the agent then closed the connection."""
-    lines = [f"GET / HTTP/1.1", f"Host: {host}", "Upgrade: websocket", "Connection: Upgrade",
+    lines = ["GET / HTTP/1.1", f"Host: {host}", "Upgrade: websocket", "Connection: Upgrade",
              f"Sec-WebSocket-Key: {KEY}", "Sec-WebSocket-Version: 13"]
     if origin is not None:
         lines.append(f"Origin: {origin}")

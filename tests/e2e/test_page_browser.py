@@ -1,13 +1,11 @@
 """The touchpad page in a real browser: headless Chromium at a phone's viewport with touch
 emulation loads the page from the real agent, is allowed in the window like any phone, and its
 gestures and typing reach X clients through the agent's own helpers."""
-import json
 import math
 import os
 import shutil
 import subprocess
 import tempfile
-import time
 from pathlib import Path
 
 import pytest

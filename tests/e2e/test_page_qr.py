@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 from conftest import ARTIFACTS, FAKES, find_window, wait_for, xdotool
-from test_window import BUTTON_FILL, READY, Shot, refresh_button_centre, screenshot_when
+from test_window import READY, Shot, refresh_button_centre, screenshot_when
 
 ZBARIMG = shutil.which("zbarimg")
 if not ZBARIMG:
