@@ -159,7 +159,11 @@ function centre() {
 
 pad.addEventListener('pointerdown', (event) => {
   event.preventDefault();
-  pad.setPointerCapture(event.pointerId);
+  try {
+    pad.setPointerCapture(event.pointerId);
+  } catch {
+    // The pointer is already gone; its up event follows.
+  }
   fingers.set(event.pointerId, { x: event.clientX, y: event.clientY });
   if (ignoring) return;
   if (fingers.size === 1) {

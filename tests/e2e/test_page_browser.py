@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -125,15 +126,20 @@ class Xev:
     def text(self):
         return Path(self.log.name).read_text(errors="replace")
 
-    def presses(self):
-        """The buttons pressed in xev's window, in order."""
+    def events(self):
+        """("press" or "release", button) for each button event in xev's window, in order."""
         lines = self.text().splitlines()
         out = []
         for i, line in enumerate(lines):
-            if line.startswith("ButtonPress"):
+            if line.startswith(("ButtonPress", "ButtonRelease")):
                 detail = " ".join(lines[i:i + 4])
-                out.append(int(detail.split("button ")[1].split(",")[0]))
+                out.append(("press" if line.startswith("ButtonPress") else "release",
+                            int(detail.split("button ")[1].split(",")[0])))
         return out
+
+    def presses(self):
+        """The buttons pressed in xev's window, in order."""
+        return [button for kind, button in self.events() if kind == "press"]
 
     def stop(self):
         self.process.terminate()
@@ -246,3 +252,44 @@ def test_text_typed_into_the_hidden_field_arrives_in_an_xterm(xvfb, phone_page, 
         xterm.terminate()
         xterm.wait(timeout=5)
 
+
+
+# Pointer events made in the page itself, all within one script: the timing of a double tap is
+# then the page's own, whatever the load on the machine.
+SYNTHETIC_GESTURES = """
+  const pad = document.getElementById('pad');
+  const r = pad.getBoundingClientRect();
+  const x = r.x + r.width / 2, y = r.y + r.height / 2;
+  const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
+    pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
+    bubbles: true, cancelable: true}));
+  // A tap, then a touch held and moved: a drag.
+  fire('pointerdown', 1, x, y); fire('pointerup', 1, x, y);
+  fire('pointerdown', 1, x, y);
+  for (let i = 1; i <= 10; i++) fire('pointermove', 1, x + 4 * i, y);
+  fire('pointerup', 1, x + 40, y);
+  // Two fingers spreading 60 pixels apart: a pinch.
+  fire('pointerdown', 2, x - 30, y); fire('pointerdown', 3, x + 30, y);
+  for (let i = 1; i <= 10; i++) { fire('pointermove', 2, x - 30 - 3 * i, y); fire('pointermove', 3, x + 30 + 3 * i, y); }
+  fire('pointerup', 2, x - 60, y); fire('pointerup', 3, x + 60, y);
+"""
+
+
+def test_double_tap_and_move_drags_and_a_pinch_zooms(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "400", "400")
+    before = len(browser.sent())
+    browser.js(SYNTHETIC_GESTURES)
+    sent = browser.sent()[before:]
+    buttons = [m for m in sent if m["type"] == "mouse_button"]
+    assert buttons == [{"type": "mouse_button", "button": "left", "action": "down"},
+                       {"type": "mouse_button", "button": "left", "action": "up"}]
+    down, up = sent.index(buttons[0]), sent.index(buttons[1])
+    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 8  # the moves past the tap slop
+    zooms = [m["delta"] for m in sent if m["type"] == "zoom"]
+    assert zooms and all(d > 0 for d in zooms) and sum(zooms) == 60
+    assert not [m for m in sent if m["type"] == "scroll"]
+    wait_for(lambda: xev.events() == [("press", 1), ("release", 1)], what="the drag's press and release")
+    # The held tap's click never comes: the touch after it became a drag.
+    time.sleep(0.5)
+    assert xev.events() == [("press", 1), ("release", 1)]
