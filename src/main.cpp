@@ -1,8 +1,9 @@
+#include <optional>
 #include <system_error>
 
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/shared_state.h"
-#include "app/startup.h"
 #include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/window.h"
@@ -21,15 +22,20 @@ int main() {
     }
 
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
+    std::optional<NetworkSide> network;
     try {
-        start_server_thread(state);
+        network.emplace(state);
     } catch (const std::system_error& error) {
         log_error(std::string("failed to spawn thread: ") + error.what());
         return 1;
     }
 
-    if (const auto error = run_window(std::move(state))) {
-        log_error("Error: " + *error);
+    const auto window_failure = run_window(std::move(state));
+    // Closing the window ends the agent: every thread is stopped and joined, and a child
+    // process still running is ended rather than waited for.
+    network->stop();
+    if (window_failure) {
+        log_error("Error: " + *window_failure);
         return 1;
     }
     return 0;
