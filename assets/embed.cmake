@@ -1,7 +1,15 @@
 # Writes a C++ source that holds files as byte arrays, so that the agent carries its
-# images inside the program file. Run as a script:
-#   cmake -DOUTPUT=file.cpp -DENTRIES="function=path;..." -P embed.cmake
-# Each entry defines tovarek::assets::function() returning the bytes of path.
+# images and its phone page inside the program file. Run as a script:
+#   cmake -DOUTPUT=file.cpp -DENTRIES="function=path;..." [-DHEADER=ui/assets.h]
+#         [-DNAMESPACE=tovarek::assets] -P embed.cmake
+# Each entry defines NAMESPACE::function() returning the bytes of path, as HEADER declares.
+
+if(NOT DEFINED HEADER)
+  set(HEADER "ui/assets.h")
+endif()
+if(NOT DEFINED NAMESPACE)
+  set(NAMESPACE "tovarek::assets")
+endif()
 
 string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line_of_bytes)
 set(body "")
@@ -18,5 +26,5 @@ foreach(entry IN LISTS ENTRIES)
     "std::span<const unsigned char> ${function}() { return ${function}_bytes; }\n")
 endforeach()
 
-set(text "// Generated at build time by assets/embed.cmake; do not edit.\n#include \"ui/assets.h\"\n\nnamespace tovarek::assets {\n${body}\n}  // namespace tovarek::assets\n")
+set(text "// Generated at build time by assets/embed.cmake; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n${body}\n}  // namespace ${NAMESPACE}\n")
 file(WRITE "${OUTPUT}" "${text}")

@@ -23,6 +23,7 @@
 
 #include "core/log.h"
 #include "input/sender.h"
+#include "link/handshake.h"
 #include "link/pairing.h"
 #include "protocol/protocol.h"
 
@@ -226,12 +227,10 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
                                                    ec ? std::string() : remote.address().to_string(), strand);
     Session& s = *session;
 
-    // No idle limit once connected: a phone may stay silent as long as it likes.
-    s.ws.set_option(websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(), false});
     s.ws.read_message_max(max_message_bytes);
-    co_await s.ws.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    const Opening opening = co_await open_connection(s.ws, s.state.device_name, limits.handshake_timeout);
     slot.release();
-    if (ec) co_return;
+    if (opening != Opening::websocket) co_return;
 
     const EndOfReading end_of_reading{s};
     // Each reply goes out as one frame, however long.

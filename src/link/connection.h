@@ -15,7 +15,8 @@ namespace tovarek {
 class InputWorkers;
 
 // Serves one phone on an accepted TCP connection: the WebSocket handshake within
-// limits.handshake_timeout, then the phone's frames one at a time, each reply written
+// limits.handshake_timeout (a request from a foreign origin or for a foreign host is refused
+// there, see open_connection), then the phone's frames one at a time, each reply written
 // before the next frame is read. A phone's first hello asks state.approvals; until the
 // user allows the phone in the window, its input is refused, and a decline ends the
 // connection. The connection's input worker starts on workers once the phone is allowed.

@@ -10,6 +10,7 @@
 #include "ui/prompt.h"
 #include "ui/snapshot.h"
 #include "ui/style.h"
+#include "ui/web_address.h"
 
 namespace tovarek {
 namespace {
@@ -96,6 +97,8 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
     start_at_login_checkbox(ui, app.start_at_login);
+    add_space(ui, 14.0f);
+    web_address_section(ui, snapshot.first_ip);
 }
 
 }  // namespace tovarek

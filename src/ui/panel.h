@@ -6,7 +6,8 @@
 namespace tovarek {
 
 // The panel's content for one frame, inside the central panel: header, instruction,
-// status grid, the permission notice while it is needed, the guide and "Refresh IP".
+// status grid, the permission notice while it is needed, the guide, "Refresh IP", "Start at
+// login", and the touchpad page's address with its QR code.
 void draw_panel(const DrawContext& ui, WindowApp& app);
 
 }  // namespace tovarek

@@ -9,6 +9,7 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
         .status_text = ready ? "Ready" : "Preparing",
         .status_color = ready ? ready_color : preparing_color,
         .ip_text = ips.empty() ? "Unavailable" : ips.front(),
+        .first_ip = ips.empty() ? std::nullopt : std::optional<std::string>(ips.front()),
         .show_notice = !accessibility_trusted,
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/shared_state.h"
@@ -16,6 +17,7 @@ struct PanelSnapshot {
     std::string status_text;  // "Ready" or "Preparing"
     Rgb status_color;
     std::string ip_text;      // first local address, or "Unavailable"
+    std::optional<std::string> first_ip;  // the same address, absent when there is none
     bool show_notice = false; // the input permission is missing
 };
 

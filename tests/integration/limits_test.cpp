@@ -67,8 +67,12 @@ TEST_F(ShortHandshake, ConnectionsThatDoNotFinishTheHandshakeInTimeAreDropped) {
     RawClient silent(port_);
     RawClient unfinished(port_);
     unfinished.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
+    // A browser asking for the page is held to the same limit.
+    RawClient unfinished_page(port_);
+    unfinished_page.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     EXPECT_TRUE(silent.closed_by_server());
     EXPECT_TRUE(unfinished.closed_by_server());
+    EXPECT_TRUE(unfinished_page.closed_by_server());
     // Once connected there is no time limit: the phone, older than both, still speaks.
     EXPECT_EQ(phone.ask(hello), connected);
 }

@@ -1,0 +1,295 @@
+"""The touchpad page in a real browser: headless Chromium at a phone's viewport with touch
+emulation loads the page from the real agent, is allowed in the window like any phone, and its
+gestures and typing reach X clients through the agent's own helpers."""
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+from conftest import (ARTIFACTS, WEBSOCKET_PORT, approve_in_window, find_window, pointer_position,
+                      prompt_buttons, wait_for, xdotool)
+from xkeys import helper_env
+
+webdriver = pytest.importorskip("selenium.webdriver")
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
+if not (CHROMIUM and CHROMEDRIVER):
+    pytest.skip("chromium and chromium-driver are not installed", allow_module_level=True)
+
+PAGE = f"http://127.0.0.1:{WEBSOCKET_PORT}/"
+VIEWPORT = (390, 844)
+ANDROID_CHROME = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
+                  "Chrome/120.0.0.0 Mobile Safari/537.36")
+# Keeps every message the page sends, for the test to read back.
+RECORD_SENT = """(() => {
+  window.sentMessages = [];
+  const originalSend = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) {
+    window.sentMessages.push(JSON.parse(data));
+    return originalSend.call(this, data);
+  };
+})();"""
+
+
+def agent_pointer_motion(moves):
+    """Where the agent moves the pointer for these pointer_move deltas from rest: its smoothing,
+    dead zone, acceleration and carried fractions, in the same order of operations."""
+    vx = vy = rx = ry = 0.0
+    total_x = total_y = 0
+    for dx, dy in moves:
+        vx, vy = 0.65 * dx + 0.35 * vx, 0.65 * dy + 0.35 * vy
+        if abs(vx) < 0.08 and abs(vy) < 0.08:
+            vx, vy = vx * 0.5, vy * 0.5
+            continue
+        speed = math.sqrt(vx * vx + vy * vy)
+        factor = 0.82 if speed < 1.2 else 0.96 if speed < 4.0 else 1.08 if speed < 10.0 else 1.18
+        mx, my = (vx * 1.8) * factor + rx, (vy * 1.8) * factor + ry
+        ix, iy = int(mx), int(my)  # toward zero
+        rx, ry = math.fmod(mx, 1.0), math.fmod(my, 1.0)
+        total_x, total_y = total_x + ix, total_y + iy
+    return total_x, total_y
+
+
+class Browser:
+    """Chromium driven through chromedriver, as a phone of 390 × 844 CSS pixels with touch."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="tovarek-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                         "--no-first-run", "--disable-extensions", f"--user-data-dir={self.profile}"):
+            options.add_argument(argument)
+        options.add_experimental_option("mobileEmulation", {
+            "deviceMetrics": {"width": VIEWPORT[0], "height": VIEWPORT[1], "pixelRatio": 3.0, "touch": True},
+            "userAgent": ANDROID_CHROME})
+        # Headless: the browser draws nowhere, least of all on the agent's X display.
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        service = webdriver.ChromeService(CHROMEDRIVER, env=env) if hasattr(webdriver, "ChromeService") \
+            else webdriver.chrome.service.Service(CHROMEDRIVER, env=env)
+        self.driver = webdriver.Chrome(service=service, options=options)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_SENT})
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def sent(self):
+        return self.js("return window.sentMessages")
+
+    def sent_of(self, kind, since=0):
+        return [m for m in self.sent()[since:] if m["type"] == kind]
+
+    def status(self):
+        return self.js("return document.getElementById('status').textContent")
+
+    def centre_of(self, element_id):
+        rect = self.js(f"return document.getElementById('{element_id}').getBoundingClientRect().toJSON()")
+        return rect["x"] + rect["width"] / 2, rect["y"] + rect["height"] / 2
+
+    def touch(self, kind, points):
+        """One touch event; points are (x, y) pairs in CSS pixels, one per finger."""
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def gesture(self, start, steps, step):
+        """Fingers down at start, moved steps times by step (dx, dy) each, then lifted."""
+        points = list(start)
+        self.touch("touchStart", points)
+        for _ in range(steps):
+            points = [(x + step[0], y + step[1]) for x, y in points]
+            self.touch("touchMove", points)
+        self.touch("touchEnd", [])
+
+    def quit(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Xev:
+    """xev's window over the whole screen: the X side of clicks and wheel turns."""
+
+    def __init__(self, display):
+        self.log = tempfile.NamedTemporaryFile(prefix="tovarek-xev-", delete=False)
+        self.process = subprocess.Popen(["xev", "-geometry", "1280x800+0+0", "-event", "button"],
+                                        env=helper_env(display), stdout=self.log, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "MapNotify" in self.text() or self.process.poll() is not None or self.mapped(display),
+                 what="the xev window")
+
+    def mapped(self, display):
+        return bool(xdotool(display, "search", "--onlyvisible", "--name", "^Event Tester$").split())
+
+    def text(self):
+        return Path(self.log.name).read_text(errors="replace")
+
+    def events(self):
+        """("press" or "release", button) for each button event in xev's window, in order."""
+        lines = self.text().splitlines()
+        out = []
+        for i, line in enumerate(lines):
+            if line.startswith(("ButtonPress", "ButtonRelease")):
+                detail = " ".join(lines[i:i + 4])
+                out.append(("press" if line.startswith("ButtonPress") else "release",
+                            int(detail.split("button ")[1].split(",")[0])))
+        return out
+
+    def presses(self):
+        """The buttons pressed in xev's window, in order."""
+        return [button for kind, button in self.events() if kind == "press"]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+        self.log.close()
+        os.unlink(self.log.name)
+
+
+@pytest.fixture(scope="module")
+def phone_page(xvfb):
+    """The agent with its own helpers, and the page loaded and allowed in the window."""
+    from conftest import Agent, port_accepts
+    agent = Agent(xvfb.display, fakes=False).wait_ready()
+    browser = Browser()
+    try:
+        browser.driver.get(PAGE)
+        wait_for(lambda: browser.sent_of("hello"), 20, what="the page's hello")
+        assert browser.status() == "Waiting for approval on the computer"
+        window = find_window(xvfb.display)
+        wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt for the page")
+        approve_in_window(xvfb.display)
+        wait_for(lambda: browser.status().startswith("Connected to "), what="the page to be connected")
+        yield browser, agent
+    finally:
+        browser.quit()
+        agent.stop()
+        wait_for(lambda: not port_accepts(WEBSOCKET_PORT), 10, what="port 38475 to be released")
+
+
+@pytest.fixture
+def xev(xvfb):
+    window = Xev(xvfb.display)
+    yield window
+    window.stop()
+
+
+def test_the_page_says_hello_with_a_name_from_the_browser(phone_page):
+    browser, _ = phone_page
+    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Android phone (Chrome)"}]
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    browser.driver.save_screenshot(str(ARTIFACTS / "page-phone.png"))
+    assert browser.js("return [innerWidth, innerHeight]") == list(VIEWPORT)
+
+
+def test_one_finger_swipe_moves_the_pointer_by_the_agents_arithmetic(xvfb, phone_page):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    wait_for(lambda: pointer_position(xvfb.display) == (640, 400), what="the pointer at its start")
+    x, y = browser.centre_of("pad")
+    before = len(browser.sent())
+    browser.gesture([(x - 60, y - 20)], 12, (8, 3))
+    wait_for(lambda: sum(m["dx"] for m in browser.sent_of("pointer_move", before)) == 96,
+             what="the page to send the whole swipe")
+    moves = [(m["dx"], m["dy"]) for m in browser.sent_of("pointer_move", before)]
+    # Raw deltas in CSS pixels: they add up to the finger's travel.
+    assert (sum(dx for dx, _ in moves), sum(dy for _, dy in moves)) == (96, 36)
+    dx, dy = agent_pointer_motion(moves)
+    assert dx > 96  # accelerated
+    wait_for(lambda: pointer_position(xvfb.display) == (640 + dx, 400 + dy),
+             what=f"the pointer at {640 + dx},{400 + dy}")
+    assert not browser.sent_of("mouse_button", before)
+
+
+def test_taps_click_and_two_fingers_scroll(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    x, y = browser.centre_of("pad")
+    before = len(browser.sent())
+
+    browser.gesture([(x, y)], 0, (0, 0))
+    wait_for(lambda: xev.presses() == [1], what="a left click in the xev window")
+
+    browser.gesture([(x - 40, y), (x + 40, y)], 0, (0, 0))
+    wait_for(lambda: xev.presses() == [1, 3], what="a right click from the two-finger tap")
+
+    # Fingers moving down scroll the content down with them, as on a trackpad: wheel up.
+    browser.gesture([(x - 40, y - 100), (x + 40, y - 100)], 20, (0, 10))
+    wait_for(lambda: len(xev.presses()) > 2, what="wheel turns")
+    scrolls = browser.sent_of("scroll", before)
+    assert scrolls and all(m["dx"] == 0 and m["dy"] > 0 for m in scrolls)
+    assert set(xev.presses()[2:]) == {4}
+    assert [m["button"] for m in browser.sent_of("mouse_button", before)] == ["left", "right"]
+    assert not browser.sent_of("pointer_move", before)
+
+
+def test_text_typed_into_the_hidden_field_arrives_in_an_xterm(xvfb, phone_page, tmp_path):
+    browser, _ = phone_page
+    typed = tmp_path / "typed.txt"
+    env = helper_env(xvfb.display, LC_ALL="C.UTF-8")
+    xterm = subprocess.Popen(["xterm", "-u8", "-geometry", "80x10+0+0", "-title", "cat",
+                              "-e", "sh", "-c", f"stty -echo; exec cat > {typed}"],
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        terminal = wait_for(lambda: xdotool(xvfb.display, "search", "--onlyvisible", "--name", "^cat$").split(),
+                            what="the xterm")[0]
+        xdotool(xvfb.display, "mousemove", "--window", terminal, "100", "60")
+        xdotool(xvfb.display, "windowfocus", "--sync", terminal)
+        before = len(browser.sent())
+        browser.driver.find_element("id", "keyboard").click()
+        assert browser.js("return document.activeElement.id") == "typing"
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(browser.driver).send_keys("Grüße, мир").send_keys(Keys.ENTER).perform()
+        wait_for(lambda: typed.exists() and typed.read_text(encoding="utf-8") == "Grüße, мир\n", 30,
+                 what="the line in the xterm")
+        sent = browser.sent()[before:]
+        assert "".join(m["text"] for m in sent if m["type"] == "text_input") == "Grüße, мир"
+        assert sent[-1] == {"type": "key_tap", "key": "enter"}
+    finally:
+        xterm.terminate()
+        xterm.wait(timeout=5)
+
+
+
+# Pointer events made in the page itself, all within one script: the timing of a double tap is
+# then the page's own, whatever the load on the machine.
+SYNTHETIC_GESTURES = """
+  const pad = document.getElementById('pad');
+  const r = pad.getBoundingClientRect();
+  const x = r.x + r.width / 2, y = r.y + r.height / 2;
+  const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
+    pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
+    bubbles: true, cancelable: true}));
+  // A tap, then a touch held and moved: a drag.
+  fire('pointerdown', 1, x, y); fire('pointerup', 1, x, y);
+  fire('pointerdown', 1, x, y);
+  for (let i = 1; i <= 10; i++) fire('pointermove', 1, x + 4 * i, y);
+  fire('pointerup', 1, x + 40, y);
+  // Two fingers spreading 60 pixels apart: a pinch.
+  fire('pointerdown', 2, x - 30, y); fire('pointerdown', 3, x + 30, y);
+  for (let i = 1; i <= 10; i++) { fire('pointermove', 2, x - 30 - 3 * i, y); fire('pointermove', 3, x + 30 + 3 * i, y); }
+  fire('pointerup', 2, x - 60, y); fire('pointerup', 3, x + 60, y);
+"""
+
+
+def test_double_tap_and_move_drags_and_a_pinch_zooms(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "400", "400")
+    before = len(browser.sent())
+    browser.js(SYNTHETIC_GESTURES)
+    sent = browser.sent()[before:]
+    buttons = [m for m in sent if m["type"] == "mouse_button"]
+    assert buttons == [{"type": "mouse_button", "button": "left", "action": "down"},
+                       {"type": "mouse_button", "button": "left", "action": "up"}]
+    down, up = sent.index(buttons[0]), sent.index(buttons[1])
+    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 8  # the moves past the tap slop
+    zooms = [m["delta"] for m in sent if m["type"] == "zoom"]
+    assert zooms and all(d > 0 for d in zooms) and sum(zooms) == 60
+    assert not [m for m in sent if m["type"] == "scroll"]
+    wait_for(lambda: xev.events() == [("press", 1), ("release", 1)], what="the drag's press and release")
+    # The held tap's click never comes: the touch after it became a drag.
+    time.sleep(0.5)
+    assert xev.events() == [("press", 1), ("release", 1)]
