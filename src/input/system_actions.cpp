@@ -53,8 +53,8 @@ void take_screenshot() {
 }
 
 void toggle_mute() {
-    const auto target = mute_toggle_target(run_osascript("output muted of (get volume settings)"));
-    run_osascript(set_mute_script(target));
+    const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted))));
+    (void)run_osascript(set_mute_script(target));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
     return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
-MuteState mute_toggle_target(const std::optional<std::string>& query_output) {
+MuteState mute_toggle_target(const Result<std::string>& query_output) {
     if (!query_output) return MuteState::muted;
     const std::string text = decode_utf8_lossy(*query_output);
     const std::string_view answer = trim_white_space(text);
@@ -88,28 +88,41 @@ MuteState mute_toggle_target(const std::optional<std::string>& query_output) {
 }
 
 std::string set_mute_script(MuteState state) {
-    return state == MuteState::muted ? "set volume with output muted" : "set volume without output muted";
+    return std::string(volume_script_text(state == MuteState::muted ? VolumeScript::mute : VolumeScript::unmute));
 }
 
-void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
+std::optional<KeyAction> system_action_keys(SystemAction action) {
+    using Action = tovarek::SystemAction;
+    using M = Modifier;
+    switch (action) {
+    case Action::mission_control: return KeyAction{MacKeyCode::up, {M::control}};
+    case Action::spotlight: return KeyAction{MacKeyCode::space, {M::command}};
+    case Action::screenshot: return std::nullopt;
+    case Action::dictation: return KeyAction{MacKeyCode::fn, {M::fn}};
+    case Action::do_not_disturb: return KeyAction{"d", {M::command, M::option, M::control}};
+    case Action::app_switch_next: return KeyAction{MacKeyCode::tab, {M::command}};
+    case Action::app_switch_previous: return KeyAction{MacKeyCode::tab, {M::command, M::shift}};
+    case Action::volume_up: return KeyAction{MacKeyCode::volume_up, {}};
+    case Action::volume_down: return KeyAction{MacKeyCode::volume_down, {}};
+    case Action::volume_mute: return std::nullopt;
+    case Action::brightness_up: return KeyAction{MacKeyCode::brightness_up, {}};
+    case Action::brightness_down: return KeyAction{MacKeyCode::brightness_down, {}};
+    case Action::media_play_pause: return KeyAction{MacKeyCode::media_play_pause, {}};
+    case Action::media_next: return KeyAction{MacKeyCode::media_next, {}};
+    case Action::media_previous: return KeyAction{MacKeyCode::media_previous, {}};
+    }
+    return std::nullopt;
+}
+
+// Failures are dropped.
+void perform(InputWorker&, const ClientMessage::SystemAction& message) {
     using Action = tovarek::SystemAction;
     switch (message.action) {
-    case Action::mission_control: run_macos_shortcut(126, {"control down"}); break;
-    case Action::spotlight: worker.shortcut({"meta", "space"}); break;
-    case Action::screenshot: take_screenshot(); break;
-    case Action::dictation: run_macos_shortcut(63, {"fn down"}); break;
-    case Action::do_not_disturb: worker.shortcut({"meta", "alt", "ctrl", "d"}); break;
-    case Action::app_switch_next: worker.shortcut({"meta", "tab"}); break;
-    case Action::app_switch_previous: worker.shortcut({"meta", "shift", "tab"}); break;
-    case Action::volume_up: run_macos_shortcut(72, {}); break;
-    case Action::volume_down: run_macos_shortcut(73, {}); break;
-    case Action::volume_mute: toggle_mute(); break;
-    case Action::brightness_up: run_macos_shortcut(144, {}); break;
-    case Action::brightness_down: run_macos_shortcut(145, {}); break;
-    case Action::media_play_pause: run_macos_shortcut(100, {}); break;
-    case Action::media_next: run_macos_shortcut(101, {}); break;
-    case Action::media_previous: run_macos_shortcut(98, {}); break;
+    case Action::screenshot: take_screenshot(); return;
+    case Action::volume_mute: toggle_mute(); return;
+    default: break;
     }
+    if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(*keys);
 }
 
 }  // namespace tovarek

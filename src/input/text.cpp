@@ -6,13 +6,14 @@ namespace tovarek {
 
 // The whole text goes in one keystroke, as received: no change of case, no splitting.
 void perform(InputWorker&, const ClientMessage::TextInput& message) {
-    run_osascript(keystroke_script(message.text, {}));
+    (void)perform_key_action(KeyAction{message.text, {}});
 }
 
 // One osascript run per backspace; a failing tap drops the rest of the message.
 void perform(InputWorker&, const ClientMessage::DeleteBackward& message) {
+    const KeyAction backspace{MacKeyCode::backspace, {}};
     for (std::uint64_t i = 0; i < message.count; ++i) {
-        if (!send_macos_key_tap("backspace")) return;
+        if (!perform_key_action(backspace)) return;
     }
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "protocol/protocol.h"
 #include "platform/platform.h"
 
@@ -23,9 +20,6 @@ struct InputWorker {
 
     // Performs one message. Never fails toward the caller: failures are dropped.
     void handle(const ClientMessage& message);
-
-    // Performs a key list as one shortcut; the outcome is dropped.
-    void shortcut(const std::vector<std::string>& keys);
 };
 
 }  // namespace tovarek

@@ -58,15 +58,15 @@ TEST_F(KeyActions, KeyTapsRunTheirScripts) {
         {"delete", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(send_macos_key_tap(c.key), c.script.has_value()) << c.key;
+        EXPECT_EQ(send_macos_key_tap(c.key).ok(), c.script.has_value()) << c.key;
         EXPECT_EQ(take(), c.script ? Runs{osascript(*c.script)} : Runs{}) << c.key;
     }
 }
 
 TEST_F(KeyActions, KeyTapFailsWhenTheScriptFails) {
     status(1);
-    EXPECT_FALSE(send_macos_key_tap("enter"));
-    EXPECT_FALSE(send_macos_key_tap("x"));
+    EXPECT_FALSE(send_macos_key_tap("enter").ok());
+    EXPECT_FALSE(send_macos_key_tap("x").ok());
     EXPECT_EQ(take().size(), 2u);
     // A failure is dropped and the next message still runs.
     send(ClientMessage::KeyTap{"x"});

@@ -19,20 +19,18 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace tovarek;
     using namespace tovarek::helper;
     if (argc != 3 || std::string_view(argv[1]) != "-e") return fail("usage: osascript -e SCRIPT");
-    const ParsedScript parsed = parse_script(argv[2]);
-    if (!parsed.command) return fail(parsed.error);
-    const Command& command = *parsed.command;
+    const auto parsed = parse_script(argv[2]);
+    if (!parsed) return fail(parsed.error().message);
 
     std::string error;
-    if (const auto* volume = std::get_if<VolumeCommand>(&command)) {
+    if (const auto* volume = std::get_if<VolumeScript>(&*parsed)) {
         return perform_volume(*volume, error) ? 0 : fail(error);
     }
     const DisplayHandle display = open_display_with_xtest(error);
     if (!display) return fail(error);
-    const bool done = std::holds_alternative<KeyCodeCommand>(command)
-                          ? perform_key_code(display.get(), std::get<KeyCodeCommand>(command), error)
-                          : perform_keystroke(display.get(), std::get<KeystrokeCommand>(command), error);
-    return done ? 0 : fail(error);
+    const auto done = perform_key_action(display.get(), std::get<KeyAction>(*parsed));
+    return done ? 0 : fail(done.error().message);
 }

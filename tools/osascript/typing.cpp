@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "osascript/borrowed_keys.h"
@@ -87,31 +90,24 @@ std::size_t batch_end(const std::vector<Stroke>& strokes, std::size_t begin, std
     return end;
 }
 
-bool type_strokes(Display* display, const std::vector<Stroke>& strokes, const std::vector<ModifierWord>& words,
-                  const Keymap& keymap, std::string& error) {
+Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, const Modifiers& words,
+                          const Keymap& keymap) {
     const std::vector<XModifier> modifiers = x_modifiers_for(words);
     std::vector<KeyCode> modifier_keys;
     for (const XModifier modifier : modifiers) {
         const auto keycode = modifier_keycode(keymap, modifier);
-        if (!keycode) {
-            error = "the keymap has no key for a requested modifier";
-            return false;
-        }
+        if (!keycode) return Error{"the keymap has no key for a requested modifier"};
         modifier_keys.push_back(*keycode);
     }
     const auto shift_key = modifier_keycode(keymap, XModifier::shift);
     const bool shift_held = std::find(modifiers.begin(), modifiers.end(), XModifier::shift) != modifiers.end();
     for (const Stroke& stroke : strokes) {
         if (stroke.position && stroke.position->level == Level::shifted && !shift_key) {
-            error = "the keymap has no Shift key";
-            return false;
+            return Error{"the keymap has no Shift key"};
         }
     }
     const bool borrows = std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) { return !s.position; });
-    if (borrows && keymap.spare.empty()) {
-        error = "the keymap has no spare keycode for a character it lacks";
-        return false;
-    }
+    if (borrows && keymap.spare.empty()) return Error{"the keymap has no spare keycode for a character it lacks"};
 
     XErrorTrap trap;
     {
@@ -144,50 +140,55 @@ bool type_strokes(Display* display, const std::vector<Stroke>& strokes, const st
             begin = end;
         }
     }
-    if (!trap.sync(display)) {
-        error = "the X server refused a request";
-        return false;
-    }
-    return true;
+    if (!trap.sync(display)) return Error{"the X server refused a request"};
+    return {};
 }
 
-std::optional<Keymap> keymap_or_error(Display* display, std::string& error) {
-    auto keymap = read_keymap(display);
-    if (!keymap) error = "cannot read the keymap";
-    return keymap;
+// Decodes one code point of text already known to be valid UTF-8.
+char32_t next_code_point(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    text.remove_prefix(length);
+    return value;
 }
 
-}  // namespace
-
-bool perform_key_code(Display* display, const KeyCodeCommand& command, std::string& error) {
-    const auto keysym = keysym_for_key_code(command.code);
-    if (!keysym) {
-        error = "no key for key code " + std::to_string(command.code);
-        return false;
-    }
-    const auto keymap = keymap_or_error(display, error);
-    if (!keymap) return false;
+Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers& modifiers) {
+    const auto keysym = keysym_for_key_code(code);
+    if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
+    const auto keymap = read_keymap(display);
+    if (!keymap) return Error{"cannot read the keymap"};
     const std::vector<Stroke> strokes{Stroke{*keysym, find_keysym(*keymap, *keysym)}};
-    return type_strokes(display, strokes, command.modifiers, *keymap, error);
+    return type_strokes(display, strokes, modifiers, *keymap);
 }
 
-bool perform_keystroke(Display* display, const KeystrokeCommand& command, std::string& error) {
+Result<void> perform_keystroke(Display* display, std::string_view text, const Modifiers& modifiers) {
     std::vector<Stroke> strokes;
-    strokes.reserve(command.text.size());
-    for (const char32_t c : command.text) {
+    strokes.reserve(text.size());
+    while (!text.empty()) {
+        const char32_t c = next_code_point(text);
         const auto keysym = keysym_for_character(c);
         if (!keysym) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-            error = std::string("no key types the control character ") + name;
-            return false;
+            return Error{std::string("no key types the control character ") + name};
         }
         strokes.push_back(Stroke{*keysym, std::nullopt});
     }
-    const auto keymap = keymap_or_error(display, error);
-    if (!keymap) return false;
+    const auto keymap = read_keymap(display);
+    if (!keymap) return Error{"cannot read the keymap"};
     for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
-    return type_strokes(display, strokes, command.modifiers, *keymap, error);
+    return type_strokes(display, strokes, modifiers, *keymap);
+}
+
+}  // namespace
+
+Result<void> perform_key_action(Display* display, const KeyAction& action) {
+    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
+        return perform_key_code(display, *code, action.modifiers);
+    }
+    return perform_keystroke(display, std::get<std::string>(action.key), action.modifiers);
 }
 
 }  // namespace tovarek::helper

@@ -19,10 +19,10 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool perform_volume(VolumeCommand command, std::string& error) {
+bool perform_volume(VolumeScript command, std::string& error) {
     // pactl translates its answer; the query below reads the untranslated one.
     ::setenv("LC_ALL", "C", 1);
-    if (command == VolumeCommand::query_muted) {
+    if (command == VolumeScript::query_muted) {
         const ChildResult result = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
         if (!result.started) {
             error = "cannot run pactl";
@@ -40,7 +40,7 @@ bool perform_volume(VolumeCommand command, std::string& error) {
         std::fputs(answer == "Mute: yes" ? "true\n" : "false\n", stdout);
         return std::fflush(stdout) == 0;
     }
-    const char* state = command == VolumeCommand::mute ? "1" : "0";
+    const char* state = command == VolumeScript::mute ? "1" : "0";
     const ChildResult result = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
     if (!result.started) {
         error = "cannot run pactl";

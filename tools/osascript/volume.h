@@ -10,6 +10,6 @@ namespace tovarek::helper {
 
 // The query prints "true" or "false" and a line feed on standard output.
 // False with a reason when pactl is missing, fails or answers something unexpected.
-bool perform_volume(VolumeCommand command, std::string& error);
+bool perform_volume(VolumeScript command, std::string& error);
 
 }  // namespace tovarek::helper
