@@ -1,7 +1,6 @@
 #include "input/system_actions.h"
 
 #include <cstdlib>
-#include <utility>
 
 #include "core/process.h"
 #include "core/utf8.h"
@@ -10,41 +9,6 @@
 
 namespace tovarek {
 namespace {
-
-// The code point starting at text[i] of valid UTF-8, and its length in bytes.
-std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return {lead, 1};
-    if (lead < 0xE0) return {char32_t(lead & 0x1F) << 6 | (byte(i + 1) & 0x3F), 2};
-    if (lead < 0xF0) return {char32_t(lead & 0x0F) << 12 | char32_t(byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F), 3};
-    return {char32_t(lead & 0x07) << 18 | char32_t(byte(i + 1) & 0x3F) << 12 | char32_t(byte(i + 2) & 0x3F) << 6 |
-                (byte(i + 3) & 0x3F),
-            4};
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Trims Unicode white space at both ends of valid UTF-8.
-std::string_view trim_white_space(std::string_view text) {
-    while (!text.empty()) {
-        const auto [c, length] = code_point_at(text, 0);
-        if (!is_white_space(c)) break;
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        if (!is_white_space(code_point_at(text, start).first)) break;
-        text.remove_suffix(text.size() - start);
-    }
-    return text;
-}
 
 void take_screenshot() {
     const auto path = screenshot_path(home_directory(std::getenv("HOME")),

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/utf8.h"
 #include "input/applescript.h"
 #include "input/keys.h"
 #include "input/system_actions.h"
@@ -23,6 +24,13 @@ void expect_round_trip(const KeyAction& action, const std::string& what) {
     if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
         // The fn key has no X counterpart: the helper refuses it as macOS would ignore it.
         EXPECT_EQ(helper::keysym_for_key_code(*code).has_value(), *code != MacKeyCode::fn) << what;
+    } else {
+        std::string_view rest = std::get<std::string>(action.key);
+        while (!rest.empty()) {
+            const auto next = decode_next(rest);
+            EXPECT_TRUE(helper::keysym_for_character(next.code_point)) << what << ": U+" << std::hex << static_cast<unsigned>(next.code_point);
+            rest.remove_prefix(next.length);
+        }
     }
 }
 

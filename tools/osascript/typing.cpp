@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/utf8.h"
 #include "osascript/borrowed_keys.h"
 #include "osascript/display.h"
 #include "osascript/keymap.h"
@@ -144,16 +145,6 @@ Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, 
     return {};
 }
 
-// Decodes one code point of text already known to be valid UTF-8.
-char32_t next_code_point(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    text.remove_prefix(length);
-    return value;
-}
-
 Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers& modifiers) {
     const auto keysym = keysym_for_key_code(code);
     if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
@@ -167,7 +158,9 @@ Result<void> perform_keystroke(Display* display, std::string_view text, const Mo
     std::vector<Stroke> strokes;
     strokes.reserve(text.size());
     while (!text.empty()) {
-        const char32_t c = next_code_point(text);
+        const auto next = decode_next(text);
+        text.remove_prefix(next.length);
+        const char32_t c = next.code_point;
         const auto keysym = keysym_for_character(c);
         if (!keysym) {
             char name[16];
