@@ -5,8 +5,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 
+#include "core/result.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -16,8 +16,8 @@ namespace tovarek {
 // when it ends, after which sends fail.
 class InputChannel {
 public:
-    // Queues without waiting. Returns the failure's description when the receiver is gone.
-    std::optional<std::string> send(ClientMessage message);
+    // Queues without waiting. Fails when the receiver is gone.
+    Result<void> send(ClientMessage message);
 
     // No more sends: the receiver takes what is queued and then sees the end.
     void close_sending();

@@ -48,7 +48,7 @@ InputSender& InputSender::operator=(InputSender&& other) noexcept {
     return *this;
 }
 
-std::optional<std::string> InputSender::send(ClientMessage message) {
+Result<void> InputSender::send(ClientMessage message) {
     return sender_->send(std::move(message));
 }
 

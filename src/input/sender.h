@@ -1,9 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
-
+#include "core/result.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -23,9 +21,8 @@ public:
     InputSender(const InputSender&) = delete;
     InputSender& operator=(const InputSender&) = delete;
 
-    // Queues without waiting. Fails only when the worker has already ended;
-    // returns the failure's description then.
-    std::optional<std::string> send(ClientMessage message);
+    // Queues without waiting. Fails only when the worker has already ended.
+    Result<void> send(ClientMessage message);
 
 private:
     std::shared_ptr<InputChannel> sender_;

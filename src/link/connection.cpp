@@ -113,8 +113,8 @@ asio::awaitable<error_code> send(Session& s, const std::string& text) {
 }
 
 void queue(InputSender& sender, ClientMessage message) {
-    if (const auto failure = sender.send(std::move(message))) {
-        log_error("input queue send failed: " + *failure);
+    if (const auto sent = sender.send(std::move(message)); !sent) {
+        log_error("input queue send failed: " + sent.error().message);
     }
 }
 
@@ -184,10 +184,8 @@ struct Step {
 Step act_on_text(std::string_view text, const std::shared_ptr<Session>& session, const asio::any_io_executor& strand) {
     Session& s = *session;
     auto decoded = parse_client_message(text);
-    if (const auto* failure = std::get_if<DecodeFailure>(&decoded)) {
-        return {error_reply("Invalid message: " + failure->description)};
-    }
-    auto& message = std::get<ClientMessage>(decoded);
+    if (!decoded) return {error_reply("Invalid message: " + decoded.error().message)};
+    auto& message = *decoded;
     const auto* hello = std::get_if<ClientMessage::Hello>(&message.kind);
     switch (s.pairing) {
     case Pairing::paired: {

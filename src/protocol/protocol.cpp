@@ -371,11 +371,11 @@ bool Decoder::to_enum(std::size_t at, const std::array<std::string_view, N>& nam
 
 }  // namespace
 
-DecodeResult parse_client_message(std::string_view text) {
+Result<ClientMessage> parse_client_message(std::string_view text) {
     Decoder decoder{text};
     ClientMessage message;
     if (decoder.decode(message)) return message;
-    return DecodeFailure{decoder.reader.description()};
+    return Error{decoder.reader.description()};
 }
 
 std::string connected_reply(std::string_view server_name) {

@@ -36,8 +36,8 @@ std::string render(const ClientMessage& message) {
 
 std::string decode(std::string_view text) {
     const auto result = parse_client_message(text);
-    if (const auto* failure = std::get_if<DecodeFailure>(&result)) return "failure: " + failure->description;
-    return render(std::get<ClientMessage>(result));
+    if (!result) return "failure: " + result.error().message;
+    return render(*result);
 }
 
 struct DecodeCase {
@@ -112,9 +112,8 @@ struct FailureCase {
 void expect_fault(const std::string& full_text, const std::string& fault) {
     const auto result = parse_client_message(full_text);
     const std::string text = full_text.substr(0, 200);
-    const auto* failure = std::get_if<DecodeFailure>(&result);
-    ASSERT_NE(failure, nullptr) << text << " decoded as " << render(std::get<ClientMessage>(result));
-    const std::string& d = failure->description;
+    ASSERT_FALSE(result.ok()) << text << " decoded as " << render(*result);
+    const std::string& d = result.error().message;
     EXPECT_EQ(d.substr(0, fault.size()), fault) << text;
     EXPECT_TRUE(std::regex_match(d.substr(std::min(fault.size(), d.size())), std::regex(" at line [1-9][0-9]* column [0-9]+")))
         << text << ": " << d;
@@ -294,8 +293,8 @@ TEST(ParseClientMessage, PlacesTheFault) {
     };
     for (const auto& c : cases) {
         const auto result = parse_client_message(c.text);
-        ASSERT_TRUE(std::holds_alternative<DecodeFailure>(result)) << c.text;
-        EXPECT_EQ(std::get<DecodeFailure>(result).description, c.fault);
+        ASSERT_FALSE(result.ok()) << c.text;
+        EXPECT_EQ(result.error().message, c.fault);
     }
 }
 

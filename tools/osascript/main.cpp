@@ -1,9 +1,9 @@
 // Linux stand-in for macOS osascript: performs exactly the scripts the agent emits.
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "core/log.h"
 #include "osascript/display.h"
 #include "osascript/script.h"
 #include "osascript/typing.h"
@@ -11,10 +11,13 @@
 
 namespace {
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "osascript: %s\n", why.c_str());
+// Like the real osascript: a line on standard error and exit status 1.
+int fail(std::string_view why) {
+    tovarek::log_error("osascript: " + std::string(why));
     return 1;
 }
+
+int outcome(const tovarek::Result<void>& done) { return done ? 0 : fail(done.error().message); }
 
 }  // namespace
 
@@ -25,12 +28,8 @@ int main(int argc, char** argv) {
     const auto parsed = parse_script(argv[2]);
     if (!parsed) return fail(parsed.error().message);
 
-    std::string error;
-    if (const auto* volume = std::get_if<VolumeScript>(&*parsed)) {
-        return perform_volume(*volume, error) ? 0 : fail(error);
-    }
-    const DisplayHandle display = open_display_with_xtest(error);
-    if (!display) return fail(error);
-    const auto done = perform_key_action(display.get(), std::get<KeyAction>(*parsed));
-    return done ? 0 : fail(done.error().message);
+    if (const auto* volume = std::get_if<VolumeScript>(&*parsed)) return outcome(perform_volume(*volume));
+    const auto display = open_display_with_xtest();
+    if (!display) return fail(display.error().message);
+    return outcome(perform_key_action(display->get(), std::get<KeyAction>(*parsed)));
 }

@@ -149,7 +149,7 @@ Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers
     const auto keysym = keysym_for_key_code(code);
     if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
     const auto keymap = read_keymap(display);
-    if (!keymap) return Error{"cannot read the keymap"};
+    if (!keymap) return keymap.error();
     const std::vector<Stroke> strokes{Stroke{*keysym, find_keysym(*keymap, *keysym)}};
     return type_strokes(display, strokes, modifiers, *keymap);
 }
@@ -170,7 +170,7 @@ Result<void> perform_keystroke(Display* display, std::string_view text, const Mo
         strokes.push_back(Stroke{*keysym, std::nullopt});
     }
     const auto keymap = read_keymap(display);
-    if (!keymap) return Error{"cannot read the keymap"};
+    if (!keymap) return keymap.error();
     for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
     return type_strokes(display, strokes, modifiers, *keymap);
 }

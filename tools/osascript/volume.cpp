@@ -19,38 +19,24 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool perform_volume(VolumeScript command, std::string& error) {
+Result<void> perform_volume(VolumeScript command) {
     // pactl translates its answer; the query below reads the untranslated one.
     ::setenv("LC_ALL", "C", 1);
     if (command == VolumeScript::query_muted) {
         const ChildResult result = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
-        if (!result.started) {
-            error = "cannot run pactl";
-            return false;
-        }
-        if (!result.succeeded) {
-            error = "pactl could not read the mute state";
-            return false;
-        }
+        if (!result.started) return Error{"cannot run pactl"};
+        if (!result.succeeded) return Error{"pactl could not read the mute state"};
         const std::string_view answer = trimmed(result.output);
-        if (answer != "Mute: yes" && answer != "Mute: no") {
-            error = "unexpected answer from pactl";
-            return false;
-        }
+        if (answer != "Mute: yes" && answer != "Mute: no") return Error{"unexpected answer from pactl"};
         std::fputs(answer == "Mute: yes" ? "true\n" : "false\n", stdout);
-        return std::fflush(stdout) == 0;
+        if (std::fflush(stdout) != 0) return Error{"cannot write the answer"};
+        return {};
     }
     const char* state = command == VolumeScript::mute ? "1" : "0";
     const ChildResult result = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
-    if (!result.started) {
-        error = "cannot run pactl";
-        return false;
-    }
-    if (!result.succeeded) {
-        error = "pactl could not change the mute state";
-        return false;
-    }
-    return true;
+    if (!result.started) return Error{"cannot run pactl"};
+    if (!result.succeeded) return Error{"pactl could not change the mute state"};
+    return {};
 }
 
 }  // namespace tovarek::helper
