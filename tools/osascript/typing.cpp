@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "osascript/borrowed_keys.h"
 #include "osascript/display.h"
 #include "osascript/keymap.h"
+#include "osascript/keymap_lock.h"
 #include "osascript/keys.h"
 
 namespace tovarek::helper {
@@ -92,7 +94,7 @@ std::size_t batch_end(const std::vector<Stroke>& strokes, std::size_t begin, std
 }
 
 Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, const Modifiers& words,
-                          const Keymap& keymap) {
+                          const Keymap& keymap, KeymapLock& lock) {
     const std::vector<XModifier> modifiers = x_modifiers_for(words);
     std::vector<KeyCode> modifier_keys;
     for (const XModifier modifier : modifiers) {
@@ -111,9 +113,10 @@ Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, 
     if (borrows && keymap.spare.empty()) return Error{"the keymap has no spare keycode for a character it lacks"};
 
     XErrorTrap trap;
+    Result<void> typed;
     {
         // Declared before the held keys so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(display, keymap);
+        BorrowedKeys borrowed(display, keymap, lock);
         HeldKeys held(display);
         for (const KeyCode keycode : modifier_keys) held.press(keycode);
         std::size_t begin = 0;
@@ -121,7 +124,14 @@ Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, 
             const std::size_t end = batch_end(strokes, begin, borrowed.capacity());
             const std::vector<Keysym> missing = missing_keysyms(strokes, begin, end);
             std::vector<KeyCode> lent;
-            if (!missing.empty()) lent = borrowed.bind(missing);
+            if (!missing.empty()) {
+                auto bound = borrowed.bind(missing);
+                if (!bound) {
+                    typed = bound.error();
+                    break;
+                }
+                lent = std::move(*bound);
+            }
             for (std::size_t i = begin; i < end; ++i) {
                 const Stroke& stroke = strokes[i];
                 KeyPosition position;
@@ -142,16 +152,28 @@ Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, 
         }
     }
     if (!trap.sync(display)) return Error{"the X server refused a request"};
-    return {};
+    return typed;
+}
+
+// Takes the display's keymap lock, undoes what a killed helper left bound, and types the
+// strokes with the keymap as it is then.
+Result<void> type_with_lock(Display* display, std::vector<Stroke> strokes, const Modifiers& modifiers) {
+    auto lock = KeymapLock::acquire(DisplayString(display));
+    if (!lock) return lock.error();
+    if (const auto left = lock->left_behind(); !left.empty()) {
+        if (auto restored = restore_left_behind(display, left); !restored) return restored.error();
+        lock->clear();
+    }
+    const auto keymap = read_keymap(display);
+    if (!keymap) return keymap.error();
+    for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
+    return type_strokes(display, strokes, modifiers, *keymap, *lock);
 }
 
 Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers& modifiers) {
     const auto keysym = keysym_for_key_code(code);
     if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
-    const auto keymap = read_keymap(display);
-    if (!keymap) return keymap.error();
-    const std::vector<Stroke> strokes{Stroke{*keysym, find_keysym(*keymap, *keysym)}};
-    return type_strokes(display, strokes, modifiers, *keymap);
+    return type_with_lock(display, {Stroke{*keysym, std::nullopt}}, modifiers);
 }
 
 Result<void> perform_keystroke(Display* display, std::string_view text, const Modifiers& modifiers) {
@@ -169,10 +191,7 @@ Result<void> perform_keystroke(Display* display, std::string_view text, const Mo
         }
         strokes.push_back(Stroke{*keysym, std::nullopt});
     }
-    const auto keymap = read_keymap(display);
-    if (!keymap) return keymap.error();
-    for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
-    return type_strokes(display, strokes, modifiers, *keymap);
+    return type_with_lock(display, std::move(strokes), modifiers);
 }
 
 }  // namespace

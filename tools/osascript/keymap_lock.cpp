@@ -1,0 +1,193 @@
+#include "osascript/keymap_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+namespace tovarek::helper {
+namespace {
+
+constexpr std::size_t max_record_bytes = 1 << 16;
+constexpr std::size_t max_levels = 64;
+
+// A display name as part of a file name: ":0" becomes "_0".
+std::string file_name_part(std::string_view display_name) {
+    std::string out;
+    for (const char c : display_name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        out += plain ? c : '_';
+    }
+    return out;
+}
+
+// Opens one of our own files, never following a link planted in a shared folder.
+Result<int> open_own_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Error{"cannot open " + path};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Error{path + " is not a file of ours"};
+    }
+    return fd;
+}
+
+void on_alarm(int) {}
+
+// flock with a deadline: the alarm interrupts the wait.
+bool lock_within(int fd, std::chrono::seconds wait) {
+    struct sigaction quiet {}, previous {};
+    quiet.sa_handler = on_alarm;
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = 0;  // no SA_RESTART: flock must return EINTR
+    ::sigaction(SIGALRM, &quiet, &previous);
+    ::alarm(static_cast<unsigned>(wait.count()));
+    const int status = ::flock(fd, LOCK_EX);
+    ::alarm(0);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    return status == 0;
+}
+
+std::string read_all(int fd) {
+    std::string out(max_record_bytes, '\0');
+    std::size_t size = 0;
+    while (size < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + size, out.size() - size, static_cast<off_t>(size));
+        if (n > 0) {
+            size += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+Result<void> write_all(int fd, const std::string& text) {
+    if (::ftruncate(fd, 0) != 0) return Error{"cannot clear the keymap record"};
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return Error{"cannot write the keymap record"};
+        }
+    }
+    return {};
+}
+
+struct XFreeDeleter {
+    void operator()(void* data) const { XFree(data); }
+};
+
+}  // namespace
+
+std::string format_records(const std::vector<BorrowRecord>& records) {
+    std::ostringstream out;
+    for (const auto& r : records) {
+        out << static_cast<unsigned>(r.keycode) << ' ' << r.original.size();
+        for (const Keysym k : r.original) out << ' ' << k;
+        out << ' ' << r.lent.size();
+        for (const Keysym k : r.lent) out << ' ' << k;
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::vector<BorrowRecord> parse_records(std::string_view text) {
+    std::vector<BorrowRecord> records;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        unsigned keycode = 0;
+        std::size_t count = 0;
+        BorrowRecord r;
+        if (!(fields >> keycode >> count) || keycode < 8 || keycode > 255 || count == 0 || count > max_levels) break;
+        r.keycode = static_cast<KeyCode>(keycode);
+        r.original.resize(count);
+        for (Keysym& k : r.original) fields >> k;
+        if (!(fields >> count) || count == 0 || count > max_levels) break;
+        r.lent.resize(count);
+        for (Keysym& k : r.lent) fields >> k;
+        std::string rest;
+        if (fields.fail() || (fields >> rest)) break;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::string lock_directory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return runtime;
+    std::error_code error;
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    return error ? "/tmp" : temporary.string();
+}
+
+Result<KeymapLock> KeymapLock::acquire(std::string_view display_name) {
+    const std::string base = lock_directory() + "/tovarek-keymap-" + std::to_string(::geteuid()) + "-" +
+                             file_name_part(display_name);
+    auto lock_fd = open_own_file(base + ".lock");
+    if (!lock_fd) return lock_fd.error();
+    if (!lock_within(*lock_fd, lock_wait)) {
+        ::close(*lock_fd);
+        return Error{"another osascript kept the keymap for " + std::to_string(lock_wait.count()) + " s"};
+    }
+    auto record_fd = open_own_file(base + ".borrowed");
+    if (!record_fd) {
+        ::close(*lock_fd);
+        return record_fd.error();
+    }
+    return KeymapLock(*lock_fd, *record_fd);
+}
+
+KeymapLock::KeymapLock(KeymapLock&& other) noexcept
+    : lock_fd_(std::exchange(other.lock_fd_, -1)), record_fd_(std::exchange(other.record_fd_, -1)) {}
+
+KeymapLock::~KeymapLock() {
+    if (record_fd_ >= 0) ::close(record_fd_);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::vector<BorrowRecord> KeymapLock::left_behind() const { return parse_records(read_all(record_fd_)); }
+
+Result<void> KeymapLock::record(const std::vector<BorrowRecord>& records) {
+    return write_all(record_fd_, format_records(records));
+}
+
+void KeymapLock::clear() { (void)::ftruncate(record_fd_, 0); }
+
+Result<void> restore_left_behind(Display* display, const std::vector<BorrowRecord>& records) {
+    int min_keycode = 0, max_keycode = 0;
+    XDisplayKeycodes(display, &min_keycode, &max_keycode);
+    for (const auto& r : records) {
+        if (r.keycode < min_keycode || r.keycode > max_keycode) continue;
+        int per_keycode = 0;
+        const std::unique_ptr<KeySym, XFreeDeleter> syms(XGetKeyboardMapping(display, r.keycode, 1, &per_keycode));
+        if (!syms || per_keycode < 1) return Error{"cannot read the keymap"};
+        const KeySym first = syms.get()[0];
+        // The server may drop the copies on levels beyond its groups: NoSymbol there still matches.
+        const bool still_lent =
+            first != NoSymbol && std::find(r.lent.begin(), r.lent.end(), first) != r.lent.end() &&
+            std::all_of(syms.get(), syms.get() + per_keycode, [&](KeySym k) { return k == first || k == NoSymbol; });
+        if (!still_lent) continue;
+        std::vector<KeySym> original(r.original.begin(), r.original.end());
+        XChangeKeyboardMapping(display, r.keycode, static_cast<int>(original.size()), original.data(), 1);
+    }
+    XSync(display, False);
+    return {};
+}
+
+}  // namespace tovarek::helper
