@@ -9,6 +9,7 @@
 #include "input/applescript.h"
 #include "input/keys.h"
 #include "input/system_actions.h"
+#include "input/text.h"
 #include "osascript/keys.h"
 #include "osascript/script.h"
 
@@ -91,6 +92,13 @@ TEST(ScriptRoundTrip, TextWithQuotesAndBackslashes) {
         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xD0\x96 \xF0\x9F\x98\x80",
     };
     for (const auto& text : texts) expect_round_trip({text, {}}, "text " + text);
+
+    // A long text's pieces, each cut between code points and never inside an escape.
+    std::string long_text;
+    while (long_text.size() < 64 * 1024) long_text += "\\\"\xF0\x9F\x98\x80\xC3\xA9 \"q\\";
+    const auto pieces = keystroke_pieces(long_text);
+    ASSERT_GT(pieces.size(), 1u);
+    for (const auto piece : pieces) expect_round_trip({std::string(piece), {}}, "a piece of a long text");
 }
 
 }  // namespace
