@@ -6,15 +6,6 @@
 #include "core/utf8.h"
 
 namespace tovarek {
-namespace {
-
-Result<void> outcome(const ChildResult& result) {
-    if (!result.started) return Error{"osascript could not be started"};
-    if (!result.succeeded) return Error{"osascript failed"};
-    return {};
-}
-
-}  // namespace
 
 std::string applescript_escape(std::string_view text) {
     // One pass does both steps at once: a quote's new backslash is never doubled.
@@ -55,9 +46,9 @@ std::string script_text(const KeyAction& action) {
 
 Result<std::string> run_osascript(const std::string& script) {
     // The script is one argument of its own: no shell ever reads it.
-    const auto result = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
-    if (auto failed = outcome(result); !failed) return failed.error();
-    return decode_utf8_lossy(result.output);
+    auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
+    if (!output) return output.error();
+    return decode_utf8_lossy(*output);
 }
 
 Result<void> perform_key_action(const KeyAction& action) {
@@ -66,7 +57,9 @@ Result<void> perform_key_action(const KeyAction& action) {
         if (!ran) return ran.error();
         return {};
     }
-    return outcome(run_child({"osascript", "-e", script_text(action)}, ChildStreams::inherit));
+    const auto ran = run_child({"osascript", "-e", script_text(action)}, ChildStreams::inherit);
+    if (!ran) return ran.error();
+    return {};
 }
 
 }  // namespace tovarek

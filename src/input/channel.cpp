@@ -55,6 +55,22 @@ void InputChannel::close_receiving() {
     dropped.swap(queue_);
 }
 
+void InputChannel::abandon() {
+    std::deque<ClientMessage> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        sending_closed_ = true;
+        receiver_gone_ = true;
+        dropped.swap(queue_);
+    }
+    ready_.notify_one();
+}
+
+bool InputChannel::ended() {
+    std::lock_guard lock(mutex_);
+    return receiver_gone_;
+}
+
 std::size_t largest_input_queue_length() { return largest_length.load(std::memory_order_relaxed); }
 
 }  // namespace tovarek

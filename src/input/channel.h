@@ -29,6 +29,13 @@ public:
     // The receiver ends: what is still queued is dropped and later sends fail.
     void close_receiving();
 
+    // Shutdown, from any thread: what is queued is dropped, later sends fail, and the receiver
+    // sees the end once it is done with the message in hand.
+    void abandon();
+
+    // Whether the receiver has ended.
+    bool ended();
+
 private:
     std::mutex mutex_;
     std::condition_variable ready_;

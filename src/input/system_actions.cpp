@@ -13,7 +13,7 @@ namespace {
 void take_screenshot() {
     const auto path = screenshot_path(home_directory(std::getenv("HOME")),
                                       seconds_since_epoch(std::chrono::system_clock::now()));
-    run_child({"screencapture", "-x", path}, ChildStreams::inherit);
+    static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
 }
 
 void toggle_mute() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/thread_check.h"
 #include "protocol/protocol.h"
 #include "platform/platform.h"
 
@@ -12,6 +13,7 @@ struct Vec2 {
 
 // The state of one connection's input worker. Owned by its thread alone.
 struct InputWorker {
+    ThreadAffinity thread;
     platform::InputDevicePtr device;
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/result.h"
+
 namespace tovarek::platform {
 
 enum class Button { left, middle, right };
@@ -51,5 +53,26 @@ void open_accessibility_settings();
 // Makes the agent's own helper programs findable (Linux: appends libexec/tovarek
 // beside the binary to the end of PATH). Called once at start, before any thread.
 void prepare_environment();
+
+// Whether the agent starts when the user logs in (Linux: an XDG autostart entry; macOS: the
+// application registered as a login item). Asked of the system on every call.
+bool start_at_login_enabled();
+
+// Turns starting at login on or off. The error says, in words fit for the window, what could
+// not be written.
+Result<void> set_start_at_login(bool enabled);
+
+// The lock that makes this process the user's one running agent, held until it is released
+// (at the latest when the process ends).
+struct InstanceLock;
+
+struct InstanceLockDeleter {
+    void operator()(InstanceLock* lock) const;
+};
+using InstanceLockPtr = std::unique_ptr<InstanceLock, InstanceLockDeleter>;
+
+// Takes the user's single-instance lock. Null when another agent of this user holds it; an
+// error when no lock could be made at all (the caller may then go on without one).
+Result<InstanceLockPtr> lock_single_instance();
 
 }  // namespace tovarek::platform

@@ -95,6 +95,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+    start_at_login_checkbox(ui, app.start_at_login);
 }
 
 }  // namespace tovarek

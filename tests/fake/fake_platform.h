@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,5 +26,11 @@ std::vector<Event> events();
 void reset();
 void set_creation_fails(bool fails);
 void set_trusted(bool trusted);
+
+// "Start at login": the state the system reports, a failure every change then meets (none:
+// changes succeed), and how many changes were asked for since reset().
+void set_starts_at_login(bool enabled);
+void set_start_at_login_failure(std::optional<std::string> message);
+int start_at_login_changes();
 
 }  // namespace tovarek::platform::fake

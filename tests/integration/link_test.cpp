@@ -180,7 +180,7 @@ TEST(RunServer, TakenPortEndsTheServerWithTheBindErrorAndLeavesItNotReady) {
 
     SharedState state("Studio Mac", {});
     std::optional<error_code> result;
-    asio::co_spawn(runtime, run_server(state, taken.local_endpoint().port()), [&result](std::exception_ptr, error_code ec) { result = ec; });
+    asio::co_spawn(runtime, run_server(state, std::make_shared<InputWorkers>(), taken.local_endpoint().port()), [&result](std::exception_ptr, error_code ec) { result = ec; });
     runtime.run_for(deadline);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, asio::error::address_in_use);

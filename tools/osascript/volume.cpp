@@ -23,19 +23,23 @@ Result<void> perform_volume(VolumeScript command) {
     // pactl translates its answer; the query below reads the untranslated one.
     ::setenv("LC_ALL", "C", 1);
     if (command == VolumeScript::query_muted) {
-        const ChildResult result = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
-        if (!result.started) return Error{"cannot run pactl"};
-        if (!result.succeeded) return Error{"pactl could not read the mute state"};
-        const std::string_view answer = trimmed(result.output);
+        const auto output = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
+        if (!output) {
+            const bool missing = output.error().message == cannot_run("pactl");
+            return Error{missing ? "cannot run pactl" : "pactl could not read the mute state"};
+        }
+        const std::string_view answer = trimmed(*output);
         if (answer != "Mute: yes" && answer != "Mute: no") return Error{"unexpected answer from pactl"};
         std::fputs(answer == "Mute: yes" ? "true\n" : "false\n", stdout);
         if (std::fflush(stdout) != 0) return Error{"cannot write the answer"};
         return {};
     }
     const char* state = command == VolumeScript::mute ? "1" : "0";
-    const ChildResult result = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
-    if (!result.started) return Error{"cannot run pactl"};
-    if (!result.succeeded) return Error{"pactl could not change the mute state"};
+    const auto changed = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
+    if (!changed) {
+        const bool missing = changed.error().message == cannot_run("pactl");
+        return Error{missing ? "cannot run pactl" : "pactl could not change the mute state"};
+    }
     return {};
 }
 

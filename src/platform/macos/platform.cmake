@@ -6,16 +6,20 @@ set(TOVAREK_MACOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/input.mm
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
-  ${TOVAREK_MACOS_DIR}/environment.cpp)
+  ${TOVAREK_MACOS_DIR}/autostart.mm
+  ${TOVAREK_MACOS_DIR}/environment.cpp
+  ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
   tovarek_platform_api tovarek_core
   "-framework ApplicationServices"  # AXIsProcessTrusted
   "-framework CoreGraphics"         # CGEvent*, CGMainDisplayID, CGDisplayPixelsHigh
   "-framework CoreFoundation"       # CFRelease
   "-framework AppKit"               # NSEvent
+  "-framework ServiceManagement"    # SMAppService (start at login)
   "-framework Foundation")
-# Manual reference counting, not ARC: input.mm only reads NSEvent class properties and creates,
-# keeps and releases no Objective-C object; the CoreGraphics objects are released by hand.
+# Manual reference counting, not ARC: input.mm only reads NSEvent class properties and autostart.mm
+# only autoreleased SMAppService and NSError objects; neither keeps an Objective-C object, and the
+# CoreGraphics objects are released by hand.
 target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
 
 set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
