@@ -58,32 +58,43 @@ bool lock_within(int fd, std::chrono::seconds wait) {
     return status == 0;
 }
 
-std::string read_all(int fd) {
+// The record as the last holder of the lock left it; empty when there is none.
+std::string read_record(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
     std::string out(max_record_bytes, '\0');
     std::size_t size = 0;
     while (size < out.size()) {
-        const ssize_t n = ::pread(fd, out.data() + size, out.size() - size, static_cast<off_t>(size));
+        const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n > 0) {
             size += static_cast<std::size_t>(n);
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
+    ::close(fd);
     out.resize(size);
     return out;
 }
 
-Result<void> write_all(int fd, const std::string& text) {
-    if (::ftruncate(fd, 0) != 0) return Error{"cannot clear the keymap record"};
+// Replaces the record in one step, so that a helper killed while writing leaves either the
+// old record or the new one, never a mix.
+Result<void> replace_record(const std::string& path, const std::string& text) {
+    const std::string next = path + ".new";
+    ::unlink(next.c_str());
+    const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Error{"cannot write " + next};
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EINTR) {
-            return Error{"cannot write the keymap record"};
+            break;
         }
     }
+    ::close(fd);
+    if (done < text.size() || ::rename(next.c_str(), path.c_str()) != 0) return Error{"cannot write " + path};
     return {};
 }
 
@@ -145,29 +156,23 @@ Result<KeymapLock> KeymapLock::acquire(std::string_view display_name) {
         ::close(*lock_fd);
         return Error{"another osascript kept the keymap for " + std::to_string(lock_wait.count()) + " s"};
     }
-    auto record_fd = open_own_file(base + ".borrowed");
-    if (!record_fd) {
-        ::close(*lock_fd);
-        return record_fd.error();
-    }
-    return KeymapLock(*lock_fd, *record_fd);
+    return KeymapLock(*lock_fd, base + ".borrowed");
 }
 
 KeymapLock::KeymapLock(KeymapLock&& other) noexcept
-    : lock_fd_(std::exchange(other.lock_fd_, -1)), record_fd_(std::exchange(other.record_fd_, -1)) {}
+    : lock_fd_(std::exchange(other.lock_fd_, -1)), record_path_(std::move(other.record_path_)) {}
 
 KeymapLock::~KeymapLock() {
-    if (record_fd_ >= 0) ::close(record_fd_);
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-std::vector<BorrowRecord> KeymapLock::left_behind() const { return parse_records(read_all(record_fd_)); }
+std::vector<BorrowRecord> KeymapLock::left_behind() const { return parse_records(read_record(record_path_)); }
 
 Result<void> KeymapLock::record(const std::vector<BorrowRecord>& records) {
-    return write_all(record_fd_, format_records(records));
+    return replace_record(record_path_, format_records(records));
 }
 
-void KeymapLock::clear() { (void)::ftruncate(record_fd_, 0); }
+void KeymapLock::clear() { ::unlink(record_path_.c_str()); }
 
 Result<void> restore_left_behind(Display* display, const std::vector<BorrowRecord>& records) {
     int min_keycode = 0, max_keycode = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -57,10 +58,10 @@ public:
     void clear();
 
 private:
-    KeymapLock(int lock_fd, int record_fd) : lock_fd_(lock_fd), record_fd_(record_fd) {}
+    KeymapLock(int lock_fd, std::string record_path) : lock_fd_(lock_fd), record_path_(std::move(record_path)) {}
 
     int lock_fd_ = -1;
-    int record_fd_ = -1;
+    std::string record_path_;
 };
 
 // Puts back each recorded keycode that still carries a keysym its helper lent, on every
