@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "osascript/borrow_record.h"
 #include "osascript/keys.h"
 #include "osascript/script.h"
 
@@ -116,6 +117,33 @@ TEST(OsascriptKeys, CharactersMapToKeysyms) {
     for (const char32_t c : {U'\0', U'\x07', U'\x1B', U'\x7F', U'\u0085'}) {
         EXPECT_FALSE(keysym_for_character(c)) << static_cast<unsigned>(c);
     }
+}
+
+TEST(OsascriptBorrowRecord, ReadsBackWhatItWroteAndStopsAtDamage) {
+    const std::vector<BorrowRecord> records = {
+        {8, {NoSymbol, NoSymbol, NoSymbol}, {0x01000430}},
+        {93, {NoSymbol, XK_a, NoSymbol}, {0x01000431, 0x010003B1}},
+    };
+    const std::string text = format_records(records);
+    EXPECT_EQ(text, "8 3 0 0 0 1 16778288\n93 3 0 97 0 2 16778289 16778161\n");
+    EXPECT_EQ(parse_records(text), records);
+    EXPECT_EQ(parse_records(""), std::vector<BorrowRecord>{});
+
+    struct Case {
+        std::string text;
+        std::size_t kept;  // records read before the damage
+    };
+    const Case cases[] = {
+        {text + "9 3 0 0", 2},                    // cut short
+        {"8 3 0 0 0 1 16778288 7\n" + text, 0},  // a field too many
+        {"7 1 0 1 5\n", 0},                      // not a keycode
+        {"256 1 0 1 5\n", 0},
+        {"8 0 1 5\n", 0},                        // no levels
+        {"8 1 0 0\n", 0},                        // nothing lent
+        {"8 1000 0 1 5\n", 0},
+        {"x y z\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_records(c.text).size(), c.kept) << c.text;
 }
 
 }  // namespace

@@ -16,25 +16,12 @@
 #include <vector>
 
 #include "core/result.h"
-#include "osascript/keys.h"
+#include "osascript/borrow_record.h"
 
 namespace tovarek::helper {
 
 // How long a helper waits for another to finish with the keymap.
 inline constexpr std::chrono::seconds lock_wait{30};
-
-// One keycode a helper has bound: what it held before and what it may hold now.
-struct BorrowRecord {
-    KeyCode keycode = 0;
-    std::vector<Keysym> original;  // one per level
-    std::vector<Keysym> lent;      // the keysyms bound to every level, the latest last
-    bool operator==(const BorrowRecord&) const = default;
-};
-
-// The record's text: one line per keycode, "keycode n original... m lent...", decimal.
-std::string format_records(const std::vector<BorrowRecord>& records);
-// Reads what format_records wrote; a damaged line ends the reading.
-std::vector<BorrowRecord> parse_records(std::string_view text);
 
 // The folder of the lock and the record: $XDG_RUNTIME_DIR when it is an absolute path,
 // else the temporary directory.
