@@ -78,8 +78,26 @@ std::optional<KeyAction> system_action_keys(SystemAction action) {
     return std::nullopt;
 }
 
+std::optional<platform::MediaKey> media_key_for(SystemAction action) {
+    using Key = platform::MediaKey;
+    switch (action) {
+    case SystemAction::volume_up: return Key::sound_up;
+    case SystemAction::volume_down: return Key::sound_down;
+    case SystemAction::brightness_up: return Key::brightness_up;
+    case SystemAction::brightness_down: return Key::brightness_down;
+    case SystemAction::media_play_pause: return Key::play;
+    case SystemAction::media_next: return Key::next;
+    case SystemAction::media_previous: return Key::previous;
+    default: return std::nullopt;
+    }
+}
+
 // Failures are dropped.
-void perform(InputWorker&, const ClientMessage::SystemAction& message) {
+void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
+    // A key-code script's key event does not reach the Mac's volume, brightness and media
+    // handling; the key's own system event does.
+    const auto key = media_key_for(message.action);
+    if (key && worker.device && platform::post_media_key(*worker.device, *key)) return;
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::screenshot: take_screenshot(); return;

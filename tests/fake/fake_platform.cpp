@@ -21,6 +21,8 @@ std::vector<fake::Event> recording;
 int next_id = 1;
 bool fail_creation = false;
 bool trusted = true;
+bool media_keys_posted = true;
+bool screen_capture = true;
 bool starts_at_login = false;
 std::optional<std::string> start_at_login_failure;
 int start_at_login_change_count = 0;
@@ -53,11 +55,23 @@ void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::rel
 void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
 void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
 
+bool post_media_key(InputDevice& s, MediaKey key) {
+    std::lock_guard lock(recording_mutex);
+    if (!media_keys_posted) return false;
+    recording.push_back({.handle = s.id, .kind = fake::Event::Kind::media_key, .key = key});
+    return true;
+}
+
 bool accessibility_trusted() {
     std::lock_guard lock(recording_mutex);
     return trusted;
 }
 void open_accessibility_settings() {}
+bool screen_capture_allowed() {
+    std::lock_guard lock(recording_mutex);
+    return screen_capture;
+}
+void open_screen_recording_settings() {}
 void prepare_environment() {}
 
 bool start_at_login_enabled() {
@@ -100,6 +114,8 @@ void reset() {
     recording.clear();
     fail_creation = false;
     trusted = true;
+    media_keys_posted = true;
+    screen_capture = true;
     starts_at_login = false;
     start_at_login_failure.reset();
     start_at_login_change_count = 0;
@@ -113,6 +129,16 @@ void set_creation_fails(bool fails) {
 void set_trusted(bool value) {
     std::lock_guard lock(recording_mutex);
     trusted = value;
+}
+
+void set_media_keys_posted(bool posted) {
+    std::lock_guard lock(recording_mutex);
+    media_keys_posted = posted;
+}
+
+void set_screen_capture_allowed(bool allowed) {
+    std::lock_guard lock(recording_mutex);
+    screen_capture = allowed;
 }
 
 void set_starts_at_login(bool enabled) {
