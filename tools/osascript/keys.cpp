@@ -10,52 +10,52 @@
 namespace tovarek::helper {
 namespace {
 
-constexpr std::array<std::pair<std::int32_t, Keysym>, 18> key_codes{{
-    {126, XK_Up},
-    {125, XK_Down},
-    {123, XK_Left},
-    {124, XK_Right},
-    {48, XK_Tab},
-    {53, XK_Escape},
-    {36, XK_Return},
-    {49, XK_space},
-    {51, XK_BackSpace},
-    {24, XK_equal},
-    {27, XK_minus},
-    {72, XF86XK_AudioRaiseVolume},
-    {73, XF86XK_AudioLowerVolume},
-    {144, XF86XK_MonBrightnessUp},
-    {145, XF86XK_MonBrightnessDown},
-    {100, XF86XK_AudioPlay},
-    {101, XF86XK_AudioNext},
-    {98, XF86XK_AudioPrev},
+constexpr std::array<std::pair<MacKeyCode, Keysym>, 18> key_codes{{
+    {MacKeyCode::up, XK_Up},
+    {MacKeyCode::down, XK_Down},
+    {MacKeyCode::left, XK_Left},
+    {MacKeyCode::right, XK_Right},
+    {MacKeyCode::tab, XK_Tab},
+    {MacKeyCode::escape, XK_Escape},
+    {MacKeyCode::return_key, XK_Return},
+    {MacKeyCode::space, XK_space},
+    {MacKeyCode::backspace, XK_BackSpace},
+    {MacKeyCode::equal, XK_equal},
+    {MacKeyCode::minus, XK_minus},
+    {MacKeyCode::volume_up, XF86XK_AudioRaiseVolume},
+    {MacKeyCode::volume_down, XF86XK_AudioLowerVolume},
+    {MacKeyCode::brightness_up, XF86XK_MonBrightnessUp},
+    {MacKeyCode::brightness_down, XF86XK_MonBrightnessDown},
+    {MacKeyCode::media_play_pause, XF86XK_AudioPlay},
+    {MacKeyCode::media_next, XF86XK_AudioNext},
+    {MacKeyCode::media_previous, XF86XK_AudioPrev},
 }};
 
 constexpr Keysym unicode_keysym_base = 0x01000000;
 
 }  // namespace
 
-std::optional<Keysym> keysym_for_key_code(std::int32_t code) {
+std::optional<Keysym> keysym_for_key_code(MacKeyCode code) {
     for (const auto& [key_code, keysym] : key_codes) {
         if (key_code == code) return keysym;
     }
     return std::nullopt;
 }
 
-std::optional<XModifier> x_modifier_for(ModifierWord word) {
-    switch (word) {
-        case ModifierWord::command:
-        case ModifierWord::control: return XModifier::control;
-        case ModifierWord::option: return XModifier::alt;
-        case ModifierWord::shift: return XModifier::shift;
-        case ModifierWord::fn: return std::nullopt;
+std::optional<XModifier> x_modifier_for(Modifier modifier) {
+    switch (modifier) {
+        case Modifier::command:
+        case Modifier::control: return XModifier::control;
+        case Modifier::option: return XModifier::alt;
+        case Modifier::shift: return XModifier::shift;
+        case Modifier::fn: return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::vector<XModifier> x_modifiers_for(const std::vector<ModifierWord>& words) {
+std::vector<XModifier> x_modifiers_for(const Modifiers& words) {
     std::vector<XModifier> modifiers;
-    for (const ModifierWord word : words) {
+    for (const Modifier word : words) {
         const auto modifier = x_modifier_for(word);
         if (modifier && std::find(modifiers.begin(), modifiers.end(), *modifier) == modifiers.end()) {
             modifiers.push_back(*modifier);
