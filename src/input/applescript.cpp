@@ -1,5 +1,8 @@
 #include "input/applescript.h"
 
+#include <utility>
+#include <variant>
+
 #include "core/process.h"
 #include "core/utf8.h"
 #include "platform/platform.h"
@@ -11,56 +14,56 @@ std::string applescript_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '"') {
-            out += "\\\"";
-        } else {
-            out += c;
-        }
+        if (c == script_words::escape || c == script_words::quote) out += script_words::escape;
+        out += c;
     }
     return out;
 }
 
-std::string using_clause(const ModifierList& modifiers) {
+std::string using_clause(const Modifiers& modifiers) {
     if (modifiers.empty()) return {};
-    std::string out = " using {";
+    std::string out(script_words::using_open);
     for (std::size_t i = 0; i < modifiers.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += modifiers[i];
+        if (i > 0) out += script_words::using_separator;
+        out += modifier_word(modifiers[i]);
     }
-    out += "}";
+    out += script_words::using_close;
     return out;
 }
 
-std::string key_code_script(std::int32_t code, const ModifierList& modifiers) {
-    return "tell application \"System Events\" to key code " + std::to_string(code) + using_clause(modifiers);
-}
-
-std::string keystroke_script(std::string_view text, const ModifierList& modifiers) {
-    return "tell application \"System Events\" to keystroke \"" + applescript_escape(text) + "\"" +
-           using_clause(modifiers);
-}
-
-std::optional<std::string> run_osascript(const std::string& script) {
-    // Where the agent posts keys itself, a key script never leaves the process; key scripts print nothing.
-    if (const auto done = platform::perform_key_script(script)) {
-        return *done ? std::optional<std::string>(std::string()) : std::nullopt;
+std::string script_text(const KeyAction& action) {
+    std::string out(script_words::tell);
+    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
+        out += script_words::key_code;
+        out += std::to_string(static_cast<std::int32_t>(*code));
+    } else {
+        out += script_words::keystroke;
+        out += script_words::quote;
+        out += applescript_escape(std::get<std::string>(action.key));
+        out += script_words::quote;
     }
+    out += using_clause(action.modifiers);
+    return out;
+}
+
+Result<std::string> run_osascript(const std::string& script) {
     // The script is one argument of its own: no shell ever reads it.
-    const auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
-    if (!output) return std::nullopt;
+    auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
+    if (!output) return output.error();
     return decode_utf8_lossy(*output);
 }
 
-void run_macos_shortcut(std::int32_t code, const ModifierList& modifiers) {
-    static_cast<void>(run_macos_shortcut_checked(code, modifiers));
-}
-
-bool run_macos_shortcut_checked(std::int32_t code, const ModifierList& modifiers) {
-    const std::string script = key_code_script(code, modifiers);
-    if (const auto done = platform::perform_key_script(script)) return *done;
-    return run_child({"osascript", "-e", script}, ChildStreams::inherit).ok();
+Result<void> perform_key_action(const KeyAction& action) {
+    // Where the agent posts keys itself, a key action never becomes a script.
+    if (auto done = platform::perform_key_action(action)) return std::move(*done);
+    if (std::holds_alternative<std::string>(action.key)) {
+        auto ran = run_osascript(script_text(action));
+        if (!ran) return ran.error();
+        return {};
+    }
+    const auto ran = run_child({"osascript", "-e", script_text(action)}, ChildStreams::inherit);
+    if (!ran) return ran.error();
+    return {};
 }
 
 }  // namespace tovarek

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 
 #include "core/result.h"
 #include "protocol/protocol.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "input/actions.h"
+#include "input/applescript.h"
 
 namespace tovarek {
 
@@ -15,24 +16,24 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::optional<std::int32_t> macos_key_code(std::string_view name) {
+std::optional<MacKeyCode> macos_key_code(std::string_view name) {
     // "+" and "_" share their keys with "=" and "-"; no shift is added for them.
-    static constexpr std::array<std::pair<std::string_view, std::int32_t>, 15> table{{
-        {"up", 126},
-        {"down", 125},
-        {"left", 123},
-        {"right", 124},
-        {"tab", 48},
-        {"esc", 53},
-        {"escape", 53},
-        {"enter", 36},
-        {"return", 36},
-        {"space", 49},
-        {"backspace", 51},
-        {"=", 24},
-        {"+", 24},
-        {"-", 27},
-        {"_", 27},
+    static constexpr std::array<std::pair<std::string_view, MacKeyCode>, 15> table{{
+        {"up", MacKeyCode::up},
+        {"down", MacKeyCode::down},
+        {"left", MacKeyCode::left},
+        {"right", MacKeyCode::right},
+        {"tab", MacKeyCode::tab},
+        {"esc", MacKeyCode::escape},
+        {"escape", MacKeyCode::escape},
+        {"enter", MacKeyCode::return_key},
+        {"return", MacKeyCode::return_key},
+        {"space", MacKeyCode::space},
+        {"backspace", MacKeyCode::backspace},
+        {"=", MacKeyCode::equal},
+        {"+", MacKeyCode::equal},
+        {"-", MacKeyCode::minus},
+        {"_", MacKeyCode::minus},
     }};
     for (const auto& [key, code] : table) {
         if (key == name) return code;
@@ -40,15 +41,51 @@ std::optional<std::int32_t> macos_key_code(std::string_view name) {
     return std::nullopt;
 }
 
-bool press_macos_key(std::string_view key, const ModifierList& modifiers) {
-    const auto lower = ascii_lower(key);
-    if (const auto code = macos_key_code(lower)) return run_macos_shortcut_checked(*code, modifiers);
-    if (lower.size() == 1) return run_osascript(keystroke_script(lower, modifiers)).has_value();
-    return false;
+std::optional<Modifier> modifier_named(std::string_view name) {
+    if (name == "cmd" || name == "meta" || name == "super" || name == "command") return Modifier::command;
+    if (name == "alt" || name == "option") return Modifier::option;
+    if (name == "ctrl" || name == "control") return Modifier::control;
+    if (name == "shift") return Modifier::shift;
+    return std::nullopt;
 }
 
-bool send_macos_key_tap(std::string_view key) { return press_macos_key(key, {}); }
+std::optional<KeyAction> key_action(std::string_view key, Modifiers modifiers) {
+    const auto lower = ascii_lower(key);
+    if (const auto code = macos_key_code(lower)) return KeyAction{*code, std::move(modifiers)};
+    if (lower.size() == 1) return KeyAction{lower, std::move(modifiers)};
+    return std::nullopt;
+}
 
-void perform(InputWorker&, const ClientMessage::KeyTap& message) { send_macos_key_tap(message.key); }
+std::optional<KeyAction> shortcut_action(const std::vector<std::string>& keys) {
+    Modifiers modifiers;
+    const std::string* main = nullptr;
+    for (const auto& key : keys) {
+        if (const auto modifier = modifier_named(ascii_lower(key))) {
+            modifiers.push_back(*modifier);
+        } else {
+            main = &key;  // the last key that is not a modifier wins
+        }
+    }
+    if (main == nullptr) return std::nullopt;
+    return key_action(*main, std::move(modifiers));
+}
+
+KeyAction zoom_keys(std::int64_t step) {
+    return {step > 0 ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};
+}
+
+Result<void> send_macos_key_tap(std::string_view key) {
+    const auto action = key_action(key, {});
+    if (!action) return Error{"no key is named \"" + std::string(key) + "\""};
+    return perform_key_action(*action);
+}
+
+void perform(InputWorker&, const ClientMessage::KeyTap& message) {
+    (void)send_macos_key_tap(message.key);  // a failed tap is dropped
+}
+
+void perform(InputWorker&, const ClientMessage::Shortcut& message) {
+    if (const auto action = shortcut_action(message.keys)) (void)perform_key_action(*action);
+}
 
 }  // namespace tovarek

@@ -1,11 +1,16 @@
 #pragma once
 
+// How the phone's key names become key actions: named keys, single characters and the
+// modifier names of a shortcut.
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "input/applescript.h"
+#include "core/result.h"
+#include "protocol/script_vocabulary.h"
 
 namespace tovarek {
 
@@ -14,13 +19,24 @@ std::string ascii_lower(std::string_view text);
 
 // The macOS virtual key code of a named key ("up", "tab", "enter", "=", ...), matched
 // exactly; callers lower the name first.
-std::optional<std::int32_t> macos_key_code(std::string_view name);
+std::optional<MacKeyCode> macos_key_code(std::string_view name);
 
-// Presses a key name with modifiers: a named key as its key code, a single ASCII character
-// as a keystroke (lowered). Anything else runs nothing. True when the script ran and succeeded.
-bool press_macos_key(std::string_view key, const ModifierList& modifiers);
+// The modifier a lowered shortcut key names ("cmd", "alt", "ctrl", "shift", ...), if any.
+std::optional<Modifier> modifier_named(std::string_view name);
 
-// One press and release of a key name, without modifiers.
-bool send_macos_key_tap(std::string_view key);
+// A key name with modifiers: a named key as its key code, a single ASCII character as a
+// keystroke (lowered). Nothing for any other name.
+std::optional<KeyAction> key_action(std::string_view key, Modifiers modifiers);
+
+// A shortcut's key list: the modifiers in order, and the last key that is not a modifier
+// as the key. Nothing when that key is missing or has no action.
+std::optional<KeyAction> shortcut_action(const std::vector<std::string>& keys);
+
+// The keys of one zoom step: in for a positive step, out otherwise.
+KeyAction zoom_keys(std::int64_t step);
+
+// One press and release of a key name, without modifiers. An error when the name has no
+// key or the script failed.
+Result<void> send_macos_key_tap(std::string_view key);
 
 }  // namespace tovarek

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "input/actions.h"
+#include "input/applescript.h"
+#include "input/keys.h"
 #include "input/motion.h"
 
 namespace tovarek {
@@ -36,8 +38,9 @@ void perform(InputWorker& worker, const ClientMessage::Scroll& message) {
 void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
     const std::int64_t steps = zoom_step(worker.zoom_remainder, message.delta);
     const auto count = std::min<std::int64_t>(std::llabs(steps), max_zoom_steps);
-    const std::vector<std::string> keys = {"alt", "meta", steps > 0 ? "=" : "-"};
-    for (std::int64_t i = 0; i < count; ++i) worker.shortcut(keys);
+    const KeyAction zoom = zoom_keys(steps);
+    // A failing step does not stop the others.
+    for (std::int64_t i = 0; i < count; ++i) (void)perform_key_action(zoom);
 }
 
 void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/protocol.h"
+#include "core/result.h"
+#include "protocol/script_vocabulary.h"
 #include "platform/platform.h"
+#include "protocol/protocol.h"
 
 namespace tovarek {
 
@@ -29,9 +31,13 @@ enum class MuteState { muted, unmuted };
 // The state a mute toggle sets, from the answer to "output muted of (get volume settings)":
 // unmuted exactly when the trimmed answer is "true" in any ASCII case; muted otherwise,
 // a failed query included.
-MuteState mute_toggle_target(const std::optional<std::string>& query_output);
+MuteState mute_toggle_target(const Result<std::string>& query_output);
 
 // "set volume with output muted" or "set volume without output muted".
 std::string set_mute_script(MuteState state);
+
+// The keys an action presses; nothing for the screenshot and the mute toggle, which are
+// not key presses.
+std::optional<KeyAction> system_action_keys(SystemAction action);
 
 }  // namespace tovarek

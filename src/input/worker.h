@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "core/thread_check.h"
 #include "protocol/protocol.h"
 #include "platform/platform.h"
@@ -25,9 +22,6 @@ struct InputWorker {
 
     // Performs one message. Never fails toward the caller: failures are dropped.
     void handle(const ClientMessage& message);
-
-    // Performs a key list as one shortcut; the outcome is dropped.
-    void shortcut(const std::vector<std::string>& keys);
 };
 
 }  // namespace tovarek

@@ -24,13 +24,11 @@ PairingActions queue(ClientMessage message, std::optional<std::string> reply = s
 Pairing::Pairing(std::string peer_address, std::string server_name)
     : peer_address_(std::move(peer_address)), server_name_(std::move(server_name)) {}
 
-PairingActions Pairing::on_message(DecodeResult decoded) {
+PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
     // A connection that is closing answers nothing more.
     if (stage_ == PairingStage::declined || stage_ == PairingStage::ended) return {};
-    if (const auto* failure = std::get_if<DecodeFailure>(&decoded)) {
-        return reply(error_reply("Invalid message: " + failure->description));
-    }
-    auto& message = std::get<ClientMessage>(decoded);
+    if (!decoded) return reply(error_reply("Invalid message: " + decoded.error().message));
+    auto& message = *decoded;
     const auto* hello = std::get_if<ClientMessage::Hello>(&message.kind);
     switch (stage_) {
     case PairingStage::paired:

@@ -30,7 +30,7 @@ public:
     // peer_address: where the phone connects from; server_name: the name in the connected reply.
     Pairing(std::string peer_address, std::string server_name);
 
-    PairingActions on_message(DecodeResult decoded);
+    PairingActions on_message(Result<ClientMessage> decoded);
 
     // The answer about the phone asked for; pending changes nothing.
     PairingActions on_verdict(Verdict verdict);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "protocol/script_vocabulary.h"
 
 namespace tovarek::platform {
 
@@ -62,12 +63,11 @@ bool accessibility_trusted();
 // through X11 and reaches only the applications running under Xwayland. The window says so.
 bool input_reaches_only_x11_applications();
 
-// Performs a System Events key script ("key code N ..." or "keystroke ...") inside the agent,
-// where the system's keys are posted by the agent itself (a Wayland virtual keyboard that must
-// outlive any one script). Nothing when the script is left to the osascript program: on macOS,
-// on X11, and for scripts that are not key scripts. Otherwise whether it was performed.
-// Safe to call from any thread.
-std::optional<bool> perform_key_script(const std::string& script);
+// Performs a key action inside the agent, where the system's keys are posted by the agent
+// itself (a Wayland virtual keyboard that must outlive any one script). Nothing where key
+// actions go through the osascript program as scripts (macOS, X11); otherwise whether the keys
+// were sent, or why not. Safe to call from any thread.
+std::optional<Result<void>> perform_key_action(const KeyAction& action);
 
 // Shows the user where the permission is granted. Returns once the helper exited.
 void open_accessibility_settings();

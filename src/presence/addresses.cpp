@@ -14,26 +14,11 @@
 namespace tovarek {
 namespace {
 
-// Byte length of the Unicode white-space character at the start of s, or 0.
+// Byte length of the Unicode white-space character at the start of valid UTF-8, or 0.
 std::size_t white_space_length(std::string_view s) {
     if (s.empty()) return 0;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-    static constexpr std::string_view multi_byte[] = {
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-    };
-    for (const auto ws : multi_byte) {
-        if (s.starts_with(ws)) return ws.size();
-    }
-    return 0;
-}
-
-std::string_view trim_leading_white_space(std::string_view s) {
-    while (const std::size_t n = white_space_length(s)) s.remove_prefix(n);
-    return s;
+    const auto next = decode_next(s);
+    return next.valid && is_white_space(next.code_point) ? next.length : 0;
 }
 
 // The second white-space-separated word of s, if any.

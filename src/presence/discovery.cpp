@@ -114,9 +114,8 @@ void DiscoveryResponder::stop() {
 }
 
 bool is_discovery_request(std::string_view datagram) {
-    const auto parsed = json::parse(datagram);
-    const auto* value = std::get_if<json::Value>(&parsed);
-    return value != nullptr && value->type == json::Value::Type::object && member_is(*value, "type", "discover") &&
+    const auto value = json::parse(datagram);
+    return value && value->type == json::Value::Type::object && member_is(*value, "type", "discover") &&
            member_is(*value, "protocol", "brisolde_v1");
 }
 

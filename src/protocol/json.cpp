@@ -12,10 +12,10 @@ const Value* Value::member(std::string_view name) const {
     return nullptr;
 }
 
-std::variant<Value, ParseError> parse(std::string_view text) {
+Result<Value> parse(std::string_view text) {
     detail::Reader reader(text);
     Value value;
-    if (!reader.read_value(&value) || !reader.finish()) return ParseError{reader.description()};
+    if (!reader.read_value(&value) || !reader.finish()) return Error{reader.description()};
     return value;
 }
 

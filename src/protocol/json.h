@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "core/result.h"
 
 namespace tovarek::json {
 
@@ -28,13 +29,10 @@ struct Value {
     const Value* member(std::string_view name) const;
 };
 
-struct ParseError {
-    std::string description;  // fault text followed by " at line L column C"
-};
-
 // Parses one JSON value; only JSON white space may follow it. Nesting is limited to
-// 127 levels, so hostile input cannot exhaust the stack.
-std::variant<Value, ParseError> parse(std::string_view text);
+// 127 levels, so hostile input cannot exhaust the stack. The error's message is the fault
+// followed by " at line L column C".
+Result<Value> parse(std::string_view text);
 
 // Appends s as a JSON string literal (quotes included): quote and backslash escaped,
 // control characters as \b \f \n \r \t or \u00xx, everything else as its UTF-8 bytes.

@@ -1,9 +1,15 @@
 #include "protocol/json_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include <fast_float/fast_float.h>
 
@@ -75,7 +81,88 @@ std::string debug_quoted(std::string_view s) {
     return out;
 }
 
+// A kind, with its value where the value is short.
+std::string shown(std::string kind, std::string_view value) {
+    if (value.size() <= shown_length) kind += " `" + std::string(value) + "`";
+    return kind;
+}
+
+// The decimal digits of value rounded to `precision` significant digits, without trailing
+// zeros, and the decimal exponent of the first: 1.5e-3 gives "15" and -3.
+std::pair<std::string, int> significant_digits(double value, int precision) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, std::fabs(value));
+    std::string digits;
+    const char* c = buffer;
+    for (; *c != '\0' && *c != 'e'; ++c) {
+        if (is_digit(*c)) digits += *c;  // skips the decimal point, whatever the locale writes
+    }
+    const int exponent = *c == 'e' ? std::atoi(c + 1) : 0;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return {std::move(digits), exponent};
+}
+
+// Whether the JSON number d.ddde<exponent> reads back as value.
+bool reads_back(const std::string& digits, int exponent, double value) {
+    std::string text(1, digits[0]);
+    if (digits.size() > 1) {
+        text += '.';
+        text.append(digits, 1, std::string::npos);
+    }
+    text += 'e';
+    text += std::to_string(exponent);
+    Reader reader(text);
+    Number number;
+    return reader.read_number(number) && number.value == std::fabs(value);
+}
+
 }  // namespace
+
+NumberKind number_kind(const Number& number) {
+    if (!number.integer || number.text == "-0") return NumberKind::floating_point;
+    const char* end = number.text.data() + number.text.size();
+    if (!number.negative) {
+        std::uint64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(number.text.data(), end, value);
+        return ec == std::errc() && ptr == end ? NumberKind::unsigned_integer : NumberKind::floating_point;
+    }
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(number.text.data(), end, value);
+    return ec == std::errc() && ptr == end ? NumberKind::signed_integer : NumberKind::floating_point;
+}
+
+std::string shortest_decimal(double value) {
+    std::string out;
+    if (std::signbit(value)) out += '-';
+    if (value == 0) {
+        out += '0';
+        return out;
+    }
+    // Seventeen significant digits always read back; the first precision that does is the shortest.
+    auto [digits, exponent] = significant_digits(value, 17);
+    for (int precision = 1; precision < 17; ++precision) {
+        auto candidate = significant_digits(value, precision);
+        if (reads_back(candidate.first, candidate.second, value)) {
+            std::tie(digits, exponent) = std::move(candidate);
+            break;
+        }
+    }
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= count - 1) {
+        out += digits;
+        out.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
+    } else if (exponent >= 0) {
+        const auto point = static_cast<std::size_t>(exponent) + 1;
+        out.append(digits, 0, point);
+        out += '.';
+        out.append(digits, point, std::string::npos);
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    }
+    return out;
+}
 
 int Reader::peek_token() {
     while (pos_ < text_.size()) {
@@ -313,9 +400,10 @@ std::string describe_value(std::string_view text, std::size_t at) {
         default: {
             Number number;
             if (!reader.read_number(number, NumberMode::check)) return "number";
-            std::string kind = number.integer ? "integer" : "floating point";
-            if (number.text.size() <= shown_length) kind += " `" + std::string(number.text) + "`";
-            return kind;
+            if (number_kind(number) != NumberKind::floating_point) return shown("integer", number.text);
+            reader.seek(at);
+            if (!reader.read_number(number)) return "floating point";
+            return shown("floating point", shortest_decimal(number.value));
         }
     }
 }

@@ -81,8 +81,19 @@ private:
     std::size_t fault_at_ = 0;
 };
 
+// The kind of number a fault names: a whole number that fits an unsigned 64-bit value, a
+// negative whole number that fits a signed 64-bit value, or else floating point (fractions,
+// exponents, -0, and whole numbers beyond both ranges).
+enum class NumberKind { unsigned_integer, signed_integer, floating_point };
+NumberKind number_kind(const Number& number);
+
+// A finite double in the shortest decimal form that reads back as the same double, without
+// an exponent: "2.5", "-0", "0.0000001", "18446744073709552000".
+std::string shortest_decimal(double value);
+
 // How a fault names the value starting at `at` in an already checked text:
 // `string "abc"`, `integer \`-1\``, `floating point \`2.5\``, `boolean \`true\``, `null`, `map`, `sequence`.
+// A number is shown as written when it is an integer, in its shortest_decimal form otherwise.
 std::string describe_value(std::string_view text, std::size_t at);
 
 }  // namespace tovarek::json::detail

@@ -1,5 +1,7 @@
 #include "protocol/json_reader.h"
 
+#include "core/utf8.h"
+
 namespace tovarek::json::detail {
 namespace {
 
@@ -13,24 +15,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -133,31 +117,13 @@ bool Reader::read_escape(std::size_t& i, std::string* scratch) {
 
 // i stands at a byte of 0x80 or above; on success it stands after the whole character.
 bool Reader::check_utf8(std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text_[i]);
-    int extra = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the next byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return fail(invalid_code_point, i);
+    const auto next = decode_next(text_.substr(i));
+    if (next.valid) {
+        i += next.length;
+        return true;
     }
-    for (int k = 1; k <= extra; ++k) {
-        if (i + k >= text_.size()) return fail(eof_string, text_.size());
-        const auto b = static_cast<unsigned char>(text_[i + k]);
-        if (b < low || b > high) return fail(invalid_code_point, i + k);
-        low = 0x80;
-        high = 0xBF;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return true;
+    const std::size_t fault = i + next.fault_at;
+    return fault >= text_.size() ? fail(eof_string, text_.size()) : fail(invalid_code_point, fault);
 }
 
 }  // namespace tovarek::json::detail

@@ -12,6 +12,7 @@ namespace tovarek {
 namespace {
 
 using json::detail::Number;
+using json::detail::NumberKind;
 using json::detail::NumberMode;
 using json::detail::Reader;
 using Step = Reader::Step;
@@ -293,11 +294,14 @@ bool Decoder::to_count(std::size_t at, std::uint64_t& out) {
     Number number;
     reader.seek(at);
     if (!reader.read_number(number, NumberMode::check)) return false;
-    if (!number.integer) return invalid_type(at, "u64");
-    if (number.negative) return invalid_value(at, "u64");
-    const auto [ptr, ec] = std::from_chars(number.text.data(), number.text.data() + number.text.size(), out);
-    if (ec != std::errc()) return invalid_value(at, "u64");
-    return true;
+    switch (json::detail::number_kind(number)) {
+    case NumberKind::unsigned_integer:
+        std::from_chars(number.text.data(), number.text.data() + number.text.size(), out);
+        return true;
+    case NumberKind::signed_integer: return invalid_value(at, "u64");
+    case NumberKind::floating_point: break;
+    }
+    return invalid_type(at, "u64");
 }
 
 bool Decoder::to_string(std::size_t at, std::string& out) {
@@ -339,7 +343,8 @@ bool Decoder::to_enum(std::size_t at, const std::array<std::string_view, N>& nam
         reader.seek(at);
         if (!reader.read_number(number, NumberMode::check)) return false;
         const std::string what = "variant index 0 <= i < " + std::to_string(N);
-        return number.integer && !number.negative ? invalid_value(at, what) : invalid_type(at, what);
+        return json::detail::number_kind(number) == NumberKind::unsigned_integer ? invalid_value(at, what)
+                                                                                 : invalid_type(at, what);
     }
     if (c != '{') return invalid_type(at, "variant identifier");
 
@@ -371,11 +376,11 @@ bool Decoder::to_enum(std::size_t at, const std::array<std::string_view, N>& nam
 
 }  // namespace
 
-DecodeResult parse_client_message(std::string_view text) {
+Result<ClientMessage> parse_client_message(std::string_view text) {
     Decoder decoder{text};
     ClientMessage message;
     if (decoder.decode(message)) return message;
-    return DecodeFailure{decoder.reader.description()};
+    return Error{decoder.reader.description()};
 }
 
 std::string connected_reply(std::string_view server_name) {

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/result.h"
+
 namespace tovarek {
 
 enum class MouseButton { left, right, middle };
@@ -69,15 +71,9 @@ struct ClientMessage {
     Kind kind;
 };
 
-// Why a frame did not decode: the first fault met, "... at line L column C".
-struct DecodeFailure {
-    std::string description;
-};
-
-using DecodeResult = std::variant<ClientMessage, DecodeFailure>;
-
-// Decodes the UTF-8 payload of one text frame. Stateless; safe on any thread.
-DecodeResult parse_client_message(std::string_view text);
+// Decodes the UTF-8 payload of one text frame. Stateless; safe on any thread. When the
+// frame does not decode, the error's message is the first fault met, "... at line L column C".
+Result<ClientMessage> parse_client_message(std::string_view text);
 
 // {"serverName":"<name>","type":"connected"}
 std::string connected_reply(std::string_view server_name);

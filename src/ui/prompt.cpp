@@ -5,6 +5,7 @@
 
 #include <imgui_internal.h>  // SetFocusID: the prompt's default button takes the keyboard focus
 
+#include "core/utf8.h"
 #include "ui/style.h"
 
 namespace tovarek {
@@ -18,7 +19,7 @@ std::string shown_name(std::string_view name) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        const bool starts_character = (byte & 0xC0) != 0x80;
+        const bool starts_character = starts_code_point(name[i]);
         if (starts_character && ++characters > shown_name_characters) {
             out += "\xE2\x80\xA6";  // …
             break;

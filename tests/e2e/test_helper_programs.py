@@ -9,7 +9,11 @@ import subprocess
 import pytest
 
 from conftest import BUILD_DIR, wait_for
-from xkeys import CONTROL_MASK, MOD1_MASK, SHIFT_MASK, Recorder, helper_env, png_info, root_size, settle
+import signal
+import threading
+
+from xkeys import (CONTROL_MASK, CYRILLIC, GREEK, MOD1_MASK, SHIFT_MASK, Recorder, XtermCat, helper_env, keymap,
+                   png_info, root_size, rotated_texts, settle)
 
 OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
 SCREENCAPTURE = BUILD_DIR / "libexec" / "tovarek" / "screencapture"
@@ -27,11 +31,6 @@ def osascript(display, *args, **extra_env):
 def screencapture(display, *args):
     return subprocess.run([str(SCREENCAPTURE), *args], env=helper_env(display),
                           capture_output=True, text=True, timeout=30)
-
-
-def keymap(display):
-    return subprocess.run(["xmodmap", "-pke"], env=helper_env(display), capture_output=True,
-                          text=True, check=True, timeout=10).stdout
 
 
 def xmodmap(display, expression):
@@ -117,28 +116,68 @@ def test_text_longer_than_the_spare_keycodes_arrives_in_batches(xvfb, recorder):
 
 
 def test_a_real_xterm_reads_the_text(xvfb, tmp_path):
-    out = tmp_path / "typed.txt"
-    ready = tmp_path / "ready"
-    term = subprocess.Popen(
-        ["xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", f': > "{ready}"; exec cat > "{out}"'],
-        env=helper_env(xvfb.display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    term = XtermCat(xvfb.display, tmp_path)
     try:
-        wait_for(ready.exists, what="xterm to start cat")
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(term.pid)],
-                                env=helper_env(xvfb.display), capture_output=True, text=True,
-                                timeout=10).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=helper_env(xvfb.display),
-                       check=True, timeout=10)
         before = keymap(xvfb.display)
         for _ in range(20):
             assert osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT + "\n")).returncode == 0
         expected = (TRICKY_TEXT + "\n") * 20
-        settle(lambda: len(out.read_text(encoding="utf-8")) >= len(expected))
-        assert out.read_text(encoding="utf-8") == expected
+        settle(lambda: len(term.text()) >= len(expected))
+        assert term.text() == expected
         assert keymap(xvfb.display) == before
     finally:
-        term.terminate()
-        term.wait(timeout=5)
+        term.stop()
+
+
+def test_helpers_typing_at_once_lose_nothing(xvfb, tmp_path):
+    # Two helpers at a time, each text borrowing keycodes: without the keymap lock they
+    # would rebind each other's keycodes and characters would come out wrong or not at all.
+    term = XtermCat(xvfb.display, tmp_path)
+    try:
+        before = keymap(xvfb.display)
+        texts = {CYRILLIC: rotated_texts(CYRILLIC, 20), GREEK: rotated_texts(GREEK, 20)}
+        failures = []
+
+        def type_all(lines):
+            for line in lines:
+                result = osascript(xvfb.display, "-e", keystroke(line), XDG_RUNTIME_DIR=str(tmp_path))
+                if result.returncode != 0:
+                    failures.append(result.stderr)
+
+        threads = [threading.Thread(target=type_all, args=(lines,)) for lines in texts.values()]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=120)
+        assert failures == []
+        total = sum(len(line) for lines in texts.values() for line in lines)
+        settle(lambda: len(term.text()) >= total)
+        typed = term.text()
+        for alphabet, lines in texts.items():
+            assert "".join(c for c in typed if c in alphabet) == "".join(lines).replace("\n", "")
+        assert len(typed) == total
+        assert keymap(xvfb.display) == before
+    finally:
+        term.stop()
+
+
+def test_a_killed_helper_leaves_a_keymap_the_next_one_restores(xvfb, recorder, tmp_path):
+    before = keymap(xvfb.display)
+    # More distinct missing characters than one batch of spare keycodes holds: the helper
+    # spends a while between batches, with keycodes bound.
+    text = (CYRILLIC + CYRILLIC.upper() + GREEK + GREEK.upper()) * 2
+    helper = subprocess.Popen([str(OSASCRIPT), "-e", keystroke(text)],
+                              env=helper_env(xvfb.display, XDG_RUNTIME_DIR=str(tmp_path)),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: keymap(xvfb.display) != before, 15, 0.02, what="the helper to borrow keycodes")
+    finally:
+        helper.send_signal(signal.SIGKILL)
+        helper.wait(timeout=5)
+    assert keymap(xvfb.display) != before
+    assert any(p.stat().st_size > 0 for p in tmp_path.glob("tovarek-keymap-*.borrowed"))
+    assert osascript(xvfb.display, "-e", TELL + "key code 53", XDG_RUNTIME_DIR=str(tmp_path)).returncode == 0
+    assert keymap(xvfb.display) == before
 
 
 REFUSED = [

@@ -1,12 +1,13 @@
 """The real agent with its own Linux helpers: a phone's keys reach an X client, and a
 screenshot lands on the Desktop."""
 from conftest import wait_for
-from xkeys import CONTROL_MASK, MOD1_MASK, SHIFT_MASK, Recorder, png_info, root_size, settle
+from xkeys import (CONTROL_MASK, CYRILLIC, GREEK, MOD1_MASK, SHIFT_MASK, Recorder, XtermCat, keymap, png_info,
+                   root_size, rotated_texts, settle)
 
 
-def connected_phone(phone_factory):
+def connected_phone(phone_factory, name="Test Phone"):
     phone = phone_factory()
-    assert phone.hello()["type"] == "connected"
+    assert phone.hello(name)["type"] == "connected"
     return phone
 
 
@@ -27,6 +28,33 @@ def test_phone_text_keys_and_shortcut_arrive_in_order(xvfb, start_agent, phone_f
         assert keys[-1]["state"] & (CONTROL_MASK | SHIFT_MASK | MOD1_MASK) == CONTROL_MASK
     finally:
         recorder.stop()
+
+
+def test_two_phones_typing_at_once_lose_no_character(xvfb, start_agent, phone_factory, tmp_path):
+    start_agent(fakes=False, extra_env={"XDG_RUNTIME_DIR": str(tmp_path)})
+    first = connected_phone(phone_factory, "First Phone")
+    second = connected_phone(phone_factory, "Second Phone")
+    # Started after the agent so that the agent's window cannot take the focus from it.
+    term = XtermCat(xvfb.display, tmp_path)
+    try:
+        before = keymap(xvfb.display)
+        texts = {CYRILLIC: rotated_texts(CYRILLIC, 20), GREEK: rotated_texts(GREEK, 20)}
+        # Each phone's texts back to back, the two phones at the same time.
+        for first_text, second_text in zip(texts[CYRILLIC], texts[GREEK]):
+            first.send({"type": "text_input", "text": first_text})
+            second.send({"type": "text_input", "text": second_text})
+        total = sum(len(line) for lines in texts.values() for line in lines)
+        # One text after another, each waiting for its borrowed keycodes to be read.
+        settle(lambda: len(term.text()) >= total, 90)
+        typed = term.text()
+        for alphabet, lines in texts.items():
+            assert "".join(c for c in typed if c in alphabet) == "".join(lines).replace("\n", "")
+        assert len(typed) == total
+        # The last helper gives its keycodes back a moment after its text has arrived.
+        settle(lambda: keymap(xvfb.display) == before)
+        assert keymap(xvfb.display) == before
+    finally:
+        term.stop()
 
 
 def test_screenshot_action_leaves_a_png_on_the_desktop(xvfb, start_agent, phone_factory):

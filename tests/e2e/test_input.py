@@ -1,6 +1,7 @@
 """The phone's input reaches the real X server and the recording osascript / screencapture."""
 import ctypes
 import ctypes.util
+import re
 import time
 
 from conftest import pointer_position, wait_for, xdotool
@@ -118,6 +119,20 @@ def test_keys_text_and_system_actions_run_their_scripts_in_order(start_agent, ph
     ]
     wait_for(lambda: len(agent.recorded()) >= len(expected), what="every script")
     assert agent.recorded() == [["osascript", "-e", script] for script in expected]
+
+
+def test_a_long_text_arrives_whole_in_bounded_scripts(start_agent, phone_factory):
+    agent = start_agent()
+    phone = paired_phone(phone_factory)
+    text = ('Привет, "мир" \\ 😀 ' * 8000)[:200 * 1024]
+    phone.send({"type": "text_input", "text": text})
+    phone.send({"type": "key_tap", "key": "enter"})  # after every piece
+    wait_for(lambda: agent.recorded()[-1:] == [["osascript", "-e", KEY_CODE + "36"]], 30, what="the whole text")
+    scripts = [run[2] for run in agent.recorded()[:-1]]
+    assert len(scripts) > 1
+    assert all(len(script.encode()) <= 16 * 1024 and script.startswith(KEYSTROKE + '"') for script in scripts)
+    literals = [script[len(KEYSTROKE) + 1:-1] for script in scripts]
+    assert "".join(re.sub(r'\\(.)', r"\1", literal, flags=re.S) for literal in literals) == text
 
 
 def test_screenshot_runs_screencapture_into_the_desktop(start_agent, phone_factory):

@@ -13,10 +13,10 @@ SHIFT_MASK, CONTROL_MASK, MOD1_MASK = 1, 4, 8
 MODIFIER_KEYS = {"Shift_L", "Control_L", "Alt_L"}
 
 
-def settle(predicate):
+def settle(predicate, timeout=15):
     """Waits until predicate holds or time is up; the assertion that follows shows what arrived."""
     try:
-        wait_for(predicate, 15)
+        wait_for(predicate, timeout)
     except AssertionError:
         pass
 
@@ -76,3 +76,47 @@ def png_info(path, pixel=None):
     result = subprocess.run(["convert", str(path), "-format", fmt, "info:"],
                             capture_output=True, text=True, timeout=30)
     return result.stdout.split() if result.returncode == 0 else None
+
+
+class XtermCat:
+    """A real xterm running `cat > file`, holding the focus: what it is typed lands in the file."""
+
+    def __init__(self, display, folder):
+        self.display = display
+        self.out = Path(folder) / "typed.txt"
+        ready = Path(folder) / "ready"
+        self.process = subprocess.Popen(
+            ["xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", f': > "{ready}"; exec cat > "{self.out}"'],
+            env=helper_env(display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(ready.exists, what="xterm to start cat")
+            window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid)],
+                                    env=helper_env(display), capture_output=True, text=True,
+                                    timeout=10).stdout.split()[0]
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=helper_env(display),
+                           check=True, timeout=10)
+        except Exception:
+            self.stop()
+            raise
+
+    def text(self):
+        return self.out.read_text(encoding="utf-8") if self.out.exists() else ""
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+
+
+def keymap(display):
+    """The server's keymap as xmodmap prints it."""
+    return subprocess.run(["xmodmap", "-pke"], env=helper_env(display), capture_output=True,
+                          text=True, check=True, timeout=10).stdout
+
+
+def rotated_texts(alphabet, rounds, length=12):
+    """rounds distinct lines of characters from alphabet, each ending in a line feed."""
+    return [(alphabet[i:] + alphabet[:i])[:length] + "\n" for i in range(rounds)]
+
+
+CYRILLIC = "абвгдежзийклмнопрстуфхцчшщъыьэюя"
+GREEK = "αβγδεζηθικλμνξοπρστυφχψω"

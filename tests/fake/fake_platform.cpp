@@ -75,7 +75,7 @@ bool screen_capture_allowed() {
 void open_screen_recording_settings() {}
 void prepare_environment() {}
 // Key scripts go to the recording osascript on PATH, as on X11.
-std::optional<bool> perform_key_script(const std::string&) { return std::nullopt; }
+std::optional<Result<void>> perform_key_action(const KeyAction&) { return std::nullopt; }
 
 bool start_at_login_enabled() {
     std::lock_guard lock(recording_mutex);

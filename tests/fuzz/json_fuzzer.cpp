@@ -47,16 +47,16 @@ void write(std::string& out, const Value& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto result = tovarek::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (const auto* error = std::get_if<tovarek::json::ParseError>(&result)) {
-        check(error->description.find(" at line ") != std::string::npos);
+    if (!result) {
+        check(result.error().message.find(" at line ") != std::string::npos);
         return 0;
     }
     std::string once;
-    write(once, std::get<Value>(result));
+    write(once, *result);
     const auto again = tovarek::json::parse(once);
-    check(std::holds_alternative<Value>(again));
+    check(again.ok());
     std::string twice;
-    write(twice, std::get<Value>(again));
+    write(twice, *again);
     check(once == twice);
     return 0;
 }

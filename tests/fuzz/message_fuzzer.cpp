@@ -15,9 +15,8 @@ void check(bool condition) {
 // A decoded name goes back out in the connected reply; the reply must read back as the same text.
 void check_reply(const std::string& name) {
     const auto reply = tovarek::json::parse(tovarek::connected_reply(name));
-    const auto* value = std::get_if<tovarek::json::Value>(&reply);
-    check(value != nullptr);
-    const auto* server_name = value->member("serverName");
+    check(reply.ok());
+    const auto* server_name = reply->member("serverName");
     check(server_name != nullptr && server_name->text == name);
 }
 
@@ -26,14 +25,14 @@ void check_reply(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto result = tovarek::parse_client_message(text);
-    if (const auto* failure = std::get_if<tovarek::DecodeFailure>(&result)) {
-        check(failure->description.find(" at line ") != std::string::npos);
-        check_reply(failure->description);
+    if (!result) {
+        check(result.error().message.find(" at line ") != std::string::npos);
+        check_reply(result.error().message);
         return 0;
     }
     // Whatever decodes as a message is also one well-formed JSON value.
-    check(std::holds_alternative<tovarek::json::Value>(tovarek::json::parse(text)));
-    const auto& kind = std::get<tovarek::ClientMessage>(result).kind;
+    check(tovarek::json::parse(text).ok());
+    const auto& kind = result->kind;
     if (const auto* hello = std::get_if<tovarek::ClientMessage::Hello>(&kind)) check_reply(hello->device_name);
     if (const auto* input = std::get_if<tovarek::ClientMessage::TextInput>(&kind)) check_reply(input->text);
     return 0;

@@ -24,16 +24,17 @@ TEST(AppleScriptText, EscapesBackslashesBeforeQuotes) {
 }
 
 TEST(AppleScriptText, BuildsSystemEventsCommands) {
+    using M = Modifier;
     EXPECT_EQ(using_clause({}), "");
-    EXPECT_EQ(using_clause({"fn down"}), " using {fn down}");
-    EXPECT_EQ(key_code_script(126, {"control down"}),
+    EXPECT_EQ(using_clause({M::fn}), " using {fn down}");
+    EXPECT_EQ(script_text({MacKeyCode::up, {M::control}}),
               "tell application \"System Events\" to key code 126 using {control down}");
-    EXPECT_EQ(key_code_script(72, {}), "tell application \"System Events\" to key code 72");
-    EXPECT_EQ(key_code_script(48, {"command down", "shift down"}),
+    EXPECT_EQ(script_text({MacKeyCode::volume_up, {}}), "tell application \"System Events\" to key code 72");
+    EXPECT_EQ(script_text({MacKeyCode::tab, {M::command, M::shift}}),
               "tell application \"System Events\" to key code 48 using {command down, shift down}");
-    EXPECT_EQ(keystroke_script("d", {"command down", "option down", "control down"}),
+    EXPECT_EQ(script_text({"d", {M::command, M::option, M::control}}),
               "tell application \"System Events\" to keystroke \"d\" using {command down, option down, control down}");
-    EXPECT_EQ(keystroke_script("say \"hi\"\n", {}),
+    EXPECT_EQ(script_text({"say \"hi\"\n", {}}),
               "tell application \"System Events\" to keystroke \"say \\\"hi\\\"\n\"");
 }
 
@@ -42,40 +43,40 @@ using Runner = testing::RecordingCommands;
 TEST_F(Runner, ReturnsOutputWithItsLineBreakAndDropsStandardError) {
     output("true\n");
     ::setenv("TOVAREK_FAKE_NOISE", "noise", 1);
-    EXPECT_EQ(run_osascript("output muted of (get volume settings)"), "true\n");
+    EXPECT_EQ(run_osascript("output muted of (get volume settings)").value(), "true\n");
     EXPECT_EQ(runs(), Runs{osascript("output muted of (get volume settings)")});
 }
 
 TEST_F(Runner, EmptyOutputIsNotFailure) {
-    EXPECT_EQ(run_osascript("x"), std::optional<std::string>(""));
+    EXPECT_EQ(run_osascript("x").value(), "");
     status(1);
-    EXPECT_EQ(run_osascript("x"), std::nullopt);
+    EXPECT_FALSE(run_osascript("x").ok());
     hide_commands();
-    EXPECT_EQ(run_osascript("x"), std::nullopt);
+    EXPECT_FALSE(run_osascript("x").ok());
 }
 
 TEST_F(Runner, ReplacesInvalidUtf8) {
     output("a\xFF" "b\n");
-    EXPECT_EQ(run_osascript("x"), "a\xEF\xBF\xBD" "b\n");
+    EXPECT_EQ(run_osascript("x").value(), "a\xEF\xBF\xBD" "b\n");
 }
 
 TEST_F(Runner, ScriptIsOneArgumentWhateverItHolds) {
-    const std::string script = keystroke_script("\"; do shell script \"touch /tmp/x\" --", {});
-    ASSERT_TRUE(run_osascript(script));
+    const std::string script = script_text({"\"; do shell script \"touch /tmp/x\" --", {}});
+    ASSERT_TRUE(run_osascript(script).ok());
     EXPECT_EQ(runs(), Runs{osascript(script)});
 }
 
-TEST_F(Runner, KeyCodeRunsReportOnlyWhenChecked) {
-    EXPECT_TRUE(run_macos_shortcut_checked(36, {}));
-    run_macos_shortcut(126, {"control down"});
+TEST_F(Runner, KeyActionsReportTheirOutcome) {
+    EXPECT_TRUE(perform_key_action({MacKeyCode::return_key, {}}).ok());
+    EXPECT_TRUE(perform_key_action({MacKeyCode::up, {Modifier::control}}).ok());
     EXPECT_EQ(runs(), (Runs{osascript("tell application \"System Events\" to key code 36"),
                                    osascript("tell application \"System Events\" to key code 126 using {control down}")}));
     status(1);
-    EXPECT_FALSE(run_macos_shortcut_checked(36, {}));
-    run_macos_shortcut(36, {});
+    EXPECT_FALSE(perform_key_action({MacKeyCode::return_key, {}}).ok());
+    EXPECT_FALSE(perform_key_action({"x", {}}).ok());
     hide_commands();
-    EXPECT_FALSE(run_macos_shortcut_checked(36, {}));
-    run_macos_shortcut(36, {});
+    EXPECT_FALSE(perform_key_action({MacKeyCode::return_key, {}}).ok());
+    EXPECT_FALSE(perform_key_action({"x", {}}).ok());
 }
 
 }  // namespace

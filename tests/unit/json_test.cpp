@@ -9,16 +9,16 @@ namespace {
 
 Value parsed(std::string_view text) {
     auto result = parse(text);
-    if (const auto* error = std::get_if<ParseError>(&result)) {
-        ADD_FAILURE() << text << ": " << error->description;
+    if (!result) {
+        ADD_FAILURE() << text << ": " << result.error().message;
         return {};
     }
-    return std::get<Value>(std::move(result));
+    return std::move(result).value();
 }
 
 std::string fault(std::string_view text) {
     const auto result = parse(text);
-    if (const auto* error = std::get_if<ParseError>(&result)) return error->description;
+    if (!result) return result.error().message;
     return "parsed";
 }
 

@@ -5,41 +5,43 @@
 
 #include <string>
 
-#include "osascript/keys.h"
-#include "osascript/script.h"
+#include "osascript/borrow_record.h"
+#include "protocol/key_tables.h"
+#include "protocol/script_parser.h"
 
 namespace tovarek::helper {
 namespace {
 
-using W = ModifierWord;
+using W = Modifier;
+using K = MacKeyCode;
 const std::string tell = "tell application \"System Events\" to ";
 
 TEST(OsascriptGrammar, AcceptsTheScriptsTheAgentEmits) {
     struct Case {
         std::string script;
-        Command expected;
+        Script expected;
     };
     const Case cases[] = {
-        {tell + "key code 72", KeyCodeCommand{72, {}}},
-        {tell + "key code 126 using {control down}", KeyCodeCommand{126, {W::control}}},
-        {tell + "key code 48 using {command down, shift down}", KeyCodeCommand{48, {W::command, W::shift}}},
-        {tell + "key code 63 using {fn down}", KeyCodeCommand{63, {W::fn}}},
+        {tell + "key code 72", KeyAction{K::volume_up, {}}},
+        {tell + "key code 126 using {control down}", KeyAction{K::up, {W::control}}},
+        {tell + "key code 48 using {command down, shift down}", KeyAction{K::tab, {W::command, W::shift}}},
+        {tell + "key code 63 using {fn down}", KeyAction{K::fn, {W::fn}}},
         {tell + "keystroke \"d\" using {command down, option down, control down}",
-         KeystrokeCommand{U"d", {W::command, W::option, W::control}}},
-        {tell + "keystroke \"q\" using {command down, command down}", KeystrokeCommand{U"q", {W::command, W::command}}},
-        {tell + "keystroke \"\"", KeystrokeCommand{U"", {}}},
-        {tell + "keystroke \"Hé€ \\\"x\\\" \\\\ ok ÄЖ\"", KeystrokeCommand{U"Hé€ \"x\" \\ ok ÄЖ", {}}},
-        {tell + "keystroke \"\\\\\\\"\"", KeystrokeCommand{U"\\\"", {}}},
-        {tell + "keystroke \"a\nb\tc {x}\"", KeystrokeCommand{U"a\nb\tc {x}", {}}},
-        {tell + "keystroke \"using {shift down}\"", KeystrokeCommand{U"using {shift down}", {}}},
-        {"output muted of (get volume settings)", VolumeCommand::query_muted},
-        {"set volume with output muted", VolumeCommand::mute},
-        {"set volume without output muted", VolumeCommand::unmute},
+         KeyAction{"d", {W::command, W::option, W::control}}},
+        {tell + "keystroke \"q\" using {command down, command down}", KeyAction{"q", {W::command, W::command}}},
+        {tell + "keystroke \"\"", KeyAction{"", {}}},
+        {tell + "keystroke \"Hé€ \\\"x\\\" \\\\ ok ÄЖ\"", KeyAction{"Hé€ \"x\" \\ ok ÄЖ", {}}},
+        {tell + "keystroke \"\\\\\\\"\"", KeyAction{"\\\"", {}}},
+        {tell + "keystroke \"a\nb\tc {x}\"", KeyAction{"a\nb\tc {x}", {}}},
+        {tell + "keystroke \"using {shift down}\"", KeyAction{"using {shift down}", {}}},
+        {"output muted of (get volume settings)", VolumeScript::query_muted},
+        {"set volume with output muted", VolumeScript::mute},
+        {"set volume without output muted", VolumeScript::unmute},
     };
     for (const auto& c : cases) {
-        const ParsedScript parsed = parse_script(c.script);
-        ASSERT_TRUE(parsed.command.has_value()) << c.script << ": " << parsed.error;
-        EXPECT_EQ(*parsed.command, c.expected) << c.script;
+        const auto parsed = parse_script(c.script);
+        ASSERT_TRUE(parsed.ok()) << c.script << ": " << parsed.error().message;
+        EXPECT_EQ(*parsed, c.expected) << c.script;
     }
 }
 
@@ -74,17 +76,17 @@ TEST(OsascriptGrammar, RefusesEverythingElse) {
         "do shell script \"id\"",
     };
     for (const auto& script : refused) {
-        const ParsedScript parsed = parse_script(script);
-        EXPECT_FALSE(parsed.command.has_value()) << script;
-        EXPECT_FALSE(parsed.error.empty()) << script;
+        const auto parsed = parse_script(script);
+        ASSERT_FALSE(parsed.ok()) << script;
+        EXPECT_FALSE(parsed.error().message.empty()) << script;
     }
 }
 
 TEST(OsascriptGrammar, RefusesOverlongScripts) {
     const std::string body(max_script_bytes, 'a');
-    EXPECT_FALSE(parse_script(tell + "keystroke \"" + body + "\"").command.has_value());
+    EXPECT_FALSE(parse_script(tell + "keystroke \"" + body + "\"").ok());
     const std::string fits(max_script_bytes - tell.size() - 12, 'a');
-    EXPECT_TRUE(parse_script(tell + "keystroke \"" + fits + "\"").command.has_value());
+    EXPECT_TRUE(parse_script(tell + "keystroke \"" + fits + "\"").ok());
 }
 
 TEST(OsascriptKeys, KeyCodesMapToKeysyms) {
@@ -94,8 +96,8 @@ TEST(OsascriptKeys, KeyCodesMapToKeysyms) {
         {72, XF86XK_AudioRaiseVolume}, {73, XF86XK_AudioLowerVolume}, {144, XF86XK_MonBrightnessUp},
         {145, XF86XK_MonBrightnessDown}, {100, XF86XK_AudioPlay}, {101, XF86XK_AudioNext}, {98, XF86XK_AudioPrev},
     };
-    for (const auto& [code, keysym] : table) EXPECT_EQ(keysym_for_key_code(code), keysym) << code;
-    for (const std::int32_t code : {63, 0, 50, -1, 1000}) EXPECT_FALSE(keysym_for_key_code(code)) << code;
+    for (const auto& [code, keysym] : table) EXPECT_EQ(keysym_for_key_code(MacKeyCode{code}), keysym) << code;
+    for (const std::int32_t code : {63, 0, 50, -1, 1000}) EXPECT_FALSE(keysym_for_key_code(MacKeyCode{code})) << code;
 }
 
 TEST(OsascriptKeys, ModifierWordsMapToXModifiersOnceInOrder) {
@@ -115,6 +117,33 @@ TEST(OsascriptKeys, CharactersMapToKeysyms) {
     for (const char32_t c : {U'\0', U'\x07', U'\x1B', U'\x7F', U'\u0085'}) {
         EXPECT_FALSE(keysym_for_character(c)) << static_cast<unsigned>(c);
     }
+}
+
+TEST(OsascriptBorrowRecord, ReadsBackWhatItWroteAndStopsAtDamage) {
+    const std::vector<BorrowRecord> records = {
+        {8, {NoSymbol, NoSymbol, NoSymbol}, {0x01000430}},
+        {93, {NoSymbol, XK_a, NoSymbol}, {0x01000431, 0x010003B1}},
+    };
+    const std::string text = format_records(records);
+    EXPECT_EQ(text, "8 3 0 0 0 1 16778288\n93 3 0 97 0 2 16778289 16778161\n");
+    EXPECT_EQ(parse_records(text), records);
+    EXPECT_EQ(parse_records(""), std::vector<BorrowRecord>{});
+
+    struct Case {
+        std::string text;
+        std::size_t kept;  // records read before the damage
+    };
+    const Case cases[] = {
+        {text + "9 3 0 0", 2},                    // cut short
+        {"8 3 0 0 0 1 16778288 7\n" + text, 0},  // a field too many
+        {"7 1 0 1 5\n", 0},                      // not a keycode
+        {"256 1 0 1 5\n", 0},
+        {"8 0 1 5\n", 0},                        // no levels
+        {"8 1 0 0\n", 0},                        // nothing lent
+        {"8 1000 0 1 5\n", 0},
+        {"x y z\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_records(c.text).size(), c.kept) << c.text;
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ std::string render(const ClientMessage& message) {
 
 std::string decode(std::string_view text) {
     const auto result = parse_client_message(text);
-    if (const auto* failure = std::get_if<DecodeFailure>(&result)) return "failure: " + failure->description;
-    return render(std::get<ClientMessage>(result));
+    if (!result) return "failure: " + result.error().message;
+    return render(*result);
 }
 
 struct DecodeCase {
@@ -112,9 +112,8 @@ struct FailureCase {
 void expect_fault(const std::string& full_text, const std::string& fault) {
     const auto result = parse_client_message(full_text);
     const std::string text = full_text.substr(0, 200);
-    const auto* failure = std::get_if<DecodeFailure>(&result);
-    ASSERT_NE(failure, nullptr) << text << " decoded as " << render(std::get<ClientMessage>(result));
-    const std::string& d = failure->description;
+    ASSERT_FALSE(result.ok()) << text << " decoded as " << render(*result);
+    const std::string& d = result.error().message;
     EXPECT_EQ(d.substr(0, fault.size()), fault) << text;
     EXPECT_TRUE(std::regex_match(d.substr(std::min(fault.size(), d.size())), std::regex(" at line [1-9][0-9]* column [0-9]+")))
         << text << ": " << d;
@@ -145,10 +144,8 @@ TEST(ParseClientMessage, ReportsFieldFaults) {
         {R"({"type":"shortcut","keys":"c"})", "invalid type: string \"c\", expected a sequence"},
         {R"({"type":"shortcut","keys":["command",1]})", "invalid type: integer `1`, expected a string"},
         {R"({"type":"delete_backward","count":-1})", "invalid value: integer `-1`, expected u64"},
-        {R"({"type":"delete_backward","count":2.0})", "invalid type: floating point `2.0`, expected u64"},
-        {R"({"type":"delete_backward","count":2e0})", "invalid type: floating point `2e0`, expected u64"},
-        {R"({"type":"delete_backward","count":18446744073709551616})",
-         "invalid value: integer `18446744073709551616`, expected u64"},
+        {R"({"type":"delete_backward","count":2.0})", "invalid type: floating point `2`, expected u64"},
+        {R"({"type":"delete_backward","count":2e0})", "invalid type: floating point `2`, expected u64"},
         {R"({"type":"delete_backward","count":"2"})", "invalid type: string \"2\", expected u64"},
         {R"({"type":"zoom","delta":1e400})", "number out of range"},
         {R"({"type":"zoom","delta":-1)" + std::string(400, '0') + "}", "number out of range"},
@@ -294,16 +291,68 @@ TEST(ParseClientMessage, PlacesTheFault) {
     };
     for (const auto& c : cases) {
         const auto result = parse_client_message(c.text);
-        ASSERT_TRUE(std::holds_alternative<DecodeFailure>(result)) << c.text;
-        EXPECT_EQ(std::get<DecodeFailure>(result).description, c.fault);
+        ASSERT_FALSE(result.ok()) << c.text;
+        EXPECT_EQ(result.error().message, c.fault);
     }
 }
 
 TEST(ParseClientMessage, ShowsLongValuesByKindOnly) {
     const std::string long_text(200, 'a');
     expect_fault(R"({"type":"zoom","delta":")" + long_text + "\"}", "invalid type: string, expected f64");
-    expect_fault(R"({"type":"key_tap","key":)" + std::string(60, '1') + "}", "invalid type: integer, expected a string");
+    expect_fault(R"({"type":"key_tap","key":)" + std::string(60, '1') + "}",
+                 "invalid type: floating point, expected a string");
+    expect_fault(R"({"type":"key_tap","key":1e300})", "invalid type: floating point, expected a string");
     expect_fault(R"({"type":"zoom","delta":"tab\there"})", "invalid type: string \"tab\\there\", expected f64");
+}
+
+TEST(ParseClientMessage, NamesTheKindOfNumberMet) {
+    // Whole numbers that fit u64 are unsigned, negative ones that fit i64 signed; everything
+    // else is floating point, shown in the shortest form that reads back, without exponent.
+    struct Case {
+        std::string count;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"18446744073709551615", ""},
+        {"0", ""},
+        {"-1", "invalid value: integer `-1`, expected u64"},
+        {"-9223372036854775808", "invalid value: integer `-9223372036854775808`, expected u64"},
+        {"-0", "invalid type: floating point `-0`, expected u64"},
+        {"-0.0", "invalid type: floating point `-0`, expected u64"},
+        {"18446744073709551616", "invalid type: floating point `18446744073709552000`, expected u64"},
+        {"-9223372036854775809", "invalid type: floating point `-9223372036854776000`, expected u64"},
+        {"1.5", "invalid type: floating point `1.5`, expected u64"},
+        {"2.50", "invalid type: floating point `2.5`, expected u64"},
+        {"1e2", "invalid type: floating point `100`, expected u64"},
+        {"1E+21", "invalid type: floating point `1000000000000000000000`, expected u64"},
+        {"-1.0e0", "invalid type: floating point `-1`, expected u64"},
+        {"0.1", "invalid type: floating point `0.1`, expected u64"},
+        {"1e-7", "invalid type: floating point `0.0000001`, expected u64"},
+        {"5e-324", "invalid type: floating point, expected u64"},  // 326 characters: too long to show
+        {"1e-400", "invalid type: floating point `0`, expected u64"},
+        {"123456789012345678901234567890", "invalid type: floating point `123456789012345680000000000000`, expected u64"},
+        {"0.30000000000000004", "invalid type: floating point `0.30000000000000004`, expected u64"},
+        {"1.7976931348623157e308", "invalid type: floating point, expected u64"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = R"({"type":"delete_backward","count":)" + c.count + "}";
+        if (c.fault.empty()) {
+            EXPECT_EQ(decode(text), "DeleteBackward " + c.count);
+        } else {
+            expect_fault(text, c.fault);
+        }
+    }
+    // As an enumeration: only an unsigned integer is a value of the wrong kind.
+    const std::string what = ", expected variant index 0 <= i < 15";
+    const std::pair<std::string, std::string> actions[] = {
+        {"3", "invalid value: integer `3`"},
+        {"-3", "invalid type: integer `-3`"},
+        {"-0", "invalid type: floating point `-0`"},
+        {"18446744073709551616", "invalid type: floating point `18446744073709552000`"},
+    };
+    for (const auto& [action, found] : actions) {
+        expect_fault(R"({"type":"system_action","action":)" + action + "}", found + what);
+    }
 }
 
 TEST(Replies, AreCompactWithMembersInByteOrder) {

@@ -45,7 +45,10 @@ TEST(MuteToggle, UnmutesOnlyWhenTheQuerySaysMuted) {
         {"missing value", MuteState::muted},
         {"tru\xC3\xA9", MuteState::muted},
     };
-    for (const auto& c : cases) EXPECT_EQ(mute_toggle_target(c.answer), c.target) << c.answer.value_or("(failed)");
+    for (const auto& c : cases) {
+        const Result<std::string> answer = c.answer ? Result<std::string>(*c.answer) : Error{"osascript failed"};
+        EXPECT_EQ(mute_toggle_target(answer), c.target) << c.answer.value_or("(failed)");
+    }
     EXPECT_EQ(set_mute_script(MuteState::muted), "set volume with output muted");
     EXPECT_EQ(set_mute_script(MuteState::unmuted), "set volume without output muted");
 }

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/result.h"
 #include "osascript/keymap.h"
+#include "osascript/keymap_lock.h"
 
 namespace tovarek::helper {
 
@@ -19,7 +21,8 @@ inline constexpr std::chrono::milliseconds settle_time{300};
 
 class BorrowedKeys {
 public:
-    BorrowedKeys(Display* display, const Keymap& keymap);
+    // The lock must be held for as long as this lives; its record is kept up to date.
+    BorrowedKeys(Display* display, const Keymap& keymap, KeymapLock& lock);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
@@ -30,7 +33,7 @@ public:
     // Binds keysyms[i] to its own spare keycode, the same keysym on every level so
     // that neither Shift nor X's case conversion can change what it types. A previous
     // batch is given time to be read first. Requires keysyms.size() <= capacity().
-    std::vector<KeyCode> bind(const std::vector<Keysym>& keysyms);
+    Result<std::vector<KeyCode>> bind(const std::vector<Keysym>& keysyms);
 
     // After a pause, puts the borrowed keycodes back as they were. Safe to call twice.
     void give_back();
@@ -41,9 +44,11 @@ private:
     void settle();
 
     Display* display_;
+    KeymapLock& lock_;
     std::vector<KeyCode> spare_;
+    std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before
     int keysyms_per_keycode_;
-    std::size_t lent_ = 0;  // how many spare keycodes carry a binding now
+    std::vector<Keysym> lent_;  // what the first lent_.size() spare keycodes carry now
 };
 
 }  // namespace tovarek::helper

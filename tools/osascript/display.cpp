@@ -17,16 +17,12 @@ int record_x_error(Display*, XErrorEvent*) {
 
 void DisplayCloser::operator()(Display* display) const { XCloseDisplay(display); }
 
-DisplayHandle open_display_with_xtest(std::string& error) {
+Result<DisplayHandle> open_display_with_xtest() {
     DisplayHandle display(XOpenDisplay(nullptr));
-    if (!display) {
-        error = "cannot open the X display";
-        return nullptr;
-    }
+    if (!display) return Error{"cannot open the X display"};
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) {
-        error = "the X display has no XTEST extension";
-        return nullptr;
+        return Error{"the X display has no XTEST extension"};
     }
     return display;
 }

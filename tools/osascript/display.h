@@ -5,7 +5,8 @@
 #include <X11/Xlib.h>
 
 #include <memory>
-#include <string>
+
+#include "core/result.h"
 
 namespace tovarek::helper {
 
@@ -14,8 +15,8 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-// Opens $DISPLAY and checks that it offers XTEST. Null with a reason when it cannot.
-DisplayHandle open_display_with_xtest(std::string& error);
+// Opens $DISPLAY and checks that it offers XTEST.
+Result<DisplayHandle> open_display_with_xtest();
 
 // Turns X protocol errors into a flag instead of Xlib's default exit, so that a
 // failed request still lets the keymap be restored. Only one exists at a time.

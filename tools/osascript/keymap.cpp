@@ -30,7 +30,7 @@ std::pair<Keysym, Keysym> first_group_levels(const Keymap& keymap, std::size_t i
 
 }  // namespace
 
-std::optional<Keymap> read_keymap(Display* display) {
+Result<Keymap> read_keymap(Display* display) {
     Keymap keymap;
     int max_keycode = 0;
     XDisplayKeycodes(display, &keymap.min_keycode, &max_keycode);
@@ -38,7 +38,7 @@ std::optional<Keymap> read_keymap(Display* display) {
     std::unique_ptr<KeySym, XFreeDeleter> syms(
         XGetKeyboardMapping(display, static_cast<KeyCode>(keymap.min_keycode), count, &keymap.keysyms_per_keycode));
     std::unique_ptr<XModifierKeymap, ModifiermapDeleter> modifiers(XGetModifierMapping(display));
-    if (!syms || !modifiers || keymap.keysyms_per_keycode < 1) return std::nullopt;
+    if (!syms || !modifiers || keymap.keysyms_per_keycode < 1) return Error{"cannot read the keymap"};
     keymap.keysyms.assign(syms.get(), syms.get() + static_cast<std::size_t>(count) * keymap.keysyms_per_keycode);
 
     const KeyCode* modifier_keys = modifiers->modifiermap;

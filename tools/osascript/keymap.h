@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "osascript/keys.h"
+#include "core/result.h"
+#include "protocol/key_tables.h"
 
 namespace tovarek::helper {
 
@@ -26,8 +27,8 @@ struct Keymap {
     std::vector<KeyCode> spare;        // keycodes with no keysym that no modifier uses
 };
 
-// Reads the keymap and the modifier map. Nothing when the server does not answer.
-std::optional<Keymap> read_keymap(Display* display);
+// Reads the keymap and the modifier map.
+Result<Keymap> read_keymap(Display* display);
 
 // The first key that types keysym without Shift, else the first that types it with
 // Shift. Only the first group's two levels count: other levels need keys we do not press.

@@ -7,12 +7,18 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "core/utf8.h"
 #include "osascript/borrowed_keys.h"
 #include "osascript/display.h"
 #include "osascript/keymap.h"
-#include "osascript/keys.h"
+#include "osascript/keymap_lock.h"
+#include "protocol/key_tables.h"
 
 namespace tovarek::helper {
 namespace {
@@ -87,36 +93,30 @@ std::size_t batch_end(const std::vector<Stroke>& strokes, std::size_t begin, std
     return end;
 }
 
-bool type_strokes(Display* display, const std::vector<Stroke>& strokes, const std::vector<ModifierWord>& words,
-                  const Keymap& keymap, std::string& error) {
+Result<void> type_strokes(Display* display, const std::vector<Stroke>& strokes, const Modifiers& words,
+                          const Keymap& keymap, KeymapLock& lock) {
     const std::vector<XModifier> modifiers = x_modifiers_for(words);
     std::vector<KeyCode> modifier_keys;
     for (const XModifier modifier : modifiers) {
         const auto keycode = modifier_keycode(keymap, modifier);
-        if (!keycode) {
-            error = "the keymap has no key for a requested modifier";
-            return false;
-        }
+        if (!keycode) return Error{"the keymap has no key for a requested modifier"};
         modifier_keys.push_back(*keycode);
     }
     const auto shift_key = modifier_keycode(keymap, XModifier::shift);
     const bool shift_held = std::find(modifiers.begin(), modifiers.end(), XModifier::shift) != modifiers.end();
     for (const Stroke& stroke : strokes) {
         if (stroke.position && stroke.position->level == Level::shifted && !shift_key) {
-            error = "the keymap has no Shift key";
-            return false;
+            return Error{"the keymap has no Shift key"};
         }
     }
     const bool borrows = std::any_of(strokes.begin(), strokes.end(), [](const Stroke& s) { return !s.position; });
-    if (borrows && keymap.spare.empty()) {
-        error = "the keymap has no spare keycode for a character it lacks";
-        return false;
-    }
+    if (borrows && keymap.spare.empty()) return Error{"the keymap has no spare keycode for a character it lacks"};
 
     XErrorTrap trap;
+    Result<void> typed;
     {
         // Declared before the held keys so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(display, keymap);
+        BorrowedKeys borrowed(display, keymap, lock);
         HeldKeys held(display);
         for (const KeyCode keycode : modifier_keys) held.press(keycode);
         std::size_t begin = 0;
@@ -124,7 +124,14 @@ bool type_strokes(Display* display, const std::vector<Stroke>& strokes, const st
             const std::size_t end = batch_end(strokes, begin, borrowed.capacity());
             const std::vector<Keysym> missing = missing_keysyms(strokes, begin, end);
             std::vector<KeyCode> lent;
-            if (!missing.empty()) lent = borrowed.bind(missing);
+            if (!missing.empty()) {
+                auto bound = borrowed.bind(missing);
+                if (!bound) {
+                    typed = bound.error();
+                    break;
+                }
+                lent = std::move(*bound);
+            }
             for (std::size_t i = begin; i < end; ++i) {
                 const Stroke& stroke = strokes[i];
                 KeyPosition position;
@@ -144,50 +151,56 @@ bool type_strokes(Display* display, const std::vector<Stroke>& strokes, const st
             begin = end;
         }
     }
-    if (!trap.sync(display)) {
-        error = "the X server refused a request";
-        return false;
+    if (!trap.sync(display)) return Error{"the X server refused a request"};
+    return typed;
+}
+
+// Takes the display's keymap lock, undoes what a killed helper left bound, and types the
+// strokes with the keymap as it is then.
+Result<void> type_with_lock(Display* display, std::vector<Stroke> strokes, const Modifiers& modifiers) {
+    auto lock = KeymapLock::acquire(DisplayString(display));
+    if (!lock) return lock.error();
+    if (const auto left = lock->left_behind(); !left.empty()) {
+        if (auto restored = restore_left_behind(display, left); !restored) return restored.error();
+        lock->clear();
     }
-    return true;
+    const auto keymap = read_keymap(display);
+    if (!keymap) return keymap.error();
+    for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
+    return type_strokes(display, strokes, modifiers, *keymap, *lock);
 }
 
-std::optional<Keymap> keymap_or_error(Display* display, std::string& error) {
-    auto keymap = read_keymap(display);
-    if (!keymap) error = "cannot read the keymap";
-    return keymap;
+Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers& modifiers) {
+    const auto keysym = keysym_for_key_code(code);
+    if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
+    return type_with_lock(display, {Stroke{*keysym, std::nullopt}}, modifiers);
 }
 
-}  // namespace
-
-bool perform_key_code(Display* display, const KeyCodeCommand& command, std::string& error) {
-    const auto keysym = keysym_for_key_code(command.code);
-    if (!keysym) {
-        error = "no key for key code " + std::to_string(command.code);
-        return false;
-    }
-    const auto keymap = keymap_or_error(display, error);
-    if (!keymap) return false;
-    const std::vector<Stroke> strokes{Stroke{*keysym, find_keysym(*keymap, *keysym)}};
-    return type_strokes(display, strokes, command.modifiers, *keymap, error);
-}
-
-bool perform_keystroke(Display* display, const KeystrokeCommand& command, std::string& error) {
+Result<void> perform_keystroke(Display* display, std::string_view text, const Modifiers& modifiers) {
     std::vector<Stroke> strokes;
-    strokes.reserve(command.text.size());
-    for (const char32_t c : command.text) {
+    strokes.reserve(text.size());
+    while (!text.empty()) {
+        const auto next = decode_next(text);
+        text.remove_prefix(next.length);
+        const char32_t c = next.code_point;
         const auto keysym = keysym_for_character(c);
         if (!keysym) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-            error = std::string("no key types the control character ") + name;
-            return false;
+            return Error{std::string("no key types the control character ") + name};
         }
         strokes.push_back(Stroke{*keysym, std::nullopt});
     }
-    const auto keymap = keymap_or_error(display, error);
-    if (!keymap) return false;
-    for (Stroke& stroke : strokes) stroke.position = find_keysym(*keymap, stroke.keysym);
-    return type_strokes(display, strokes, command.modifiers, *keymap, error);
+    return type_with_lock(display, std::move(strokes), modifiers);
+}
+
+}  // namespace
+
+Result<void> perform_key_action(Display* display, const KeyAction& action) {
+    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
+        return perform_key_code(display, *code, action.modifiers);
+    }
+    return perform_keystroke(display, std::get<std::string>(action.key), action.modifiers);
 }
 
 }  // namespace tovarek::helper

@@ -1,20 +1,17 @@
 #pragma once
 
-// Performs key-code and keystroke commands through XTest. Everything is planned
-// before the first event is sent, so a refused command sends nothing.
+// Performs key actions through XTest. Everything is planned before the first event is
+// sent, so a refused action sends nothing.
 
 #include <X11/Xlib.h>
 
-#include <string>
-
-#include "osascript/script.h"
+#include "core/result.h"
+#include "protocol/script_vocabulary.h"
 
 namespace tovarek::helper {
 
-// Presses the modifiers in order, taps the key, releases the modifiers in reverse.
-bool perform_key_code(Display* display, const KeyCodeCommand& command, std::string& error);
-
-// Types the text character by character with the modifiers held.
-bool perform_keystroke(Display* display, const KeystrokeCommand& command, std::string& error);
+// Presses the modifiers in order, then taps the key code, or types the text (valid UTF-8)
+// character by character, and releases the modifiers in reverse.
+Result<void> perform_key_action(Display* display, const KeyAction& action);
 
 }  // namespace tovarek::helper

@@ -19,32 +19,28 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool perform_volume(VolumeCommand command, std::string& error) {
+Result<void> perform_volume(VolumeScript command) {
     // pactl translates its answer; the query below reads the untranslated one.
     ::setenv("LC_ALL", "C", 1);
-    if (command == VolumeCommand::query_muted) {
+    if (command == VolumeScript::query_muted) {
         const auto output = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
         if (!output) {
             const bool missing = output.error().message == cannot_run("pactl");
-            error = missing ? "cannot run pactl" : "pactl could not read the mute state";
-            return false;
+            return Error{missing ? "cannot run pactl" : "pactl could not read the mute state"};
         }
         const std::string_view answer = trimmed(*output);
-        if (answer != "Mute: yes" && answer != "Mute: no") {
-            error = "unexpected answer from pactl";
-            return false;
-        }
+        if (answer != "Mute: yes" && answer != "Mute: no") return Error{"unexpected answer from pactl"};
         std::fputs(answer == "Mute: yes" ? "true\n" : "false\n", stdout);
-        return std::fflush(stdout) == 0;
+        if (std::fflush(stdout) != 0) return Error{"cannot write the answer"};
+        return {};
     }
-    const char* state = command == VolumeCommand::mute ? "1" : "0";
+    const char* state = command == VolumeScript::mute ? "1" : "0";
     const auto changed = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
     if (!changed) {
         const bool missing = changed.error().message == cannot_run("pactl");
-        error = missing ? "cannot run pactl" : "pactl could not change the mute state";
-        return false;
+        return Error{missing ? "cannot run pactl" : "pactl could not change the mute state"};
     }
-    return true;
+    return {};
 }
 
 }  // namespace tovarek::helper

@@ -2,14 +2,13 @@
 
 // The three volume scripts, performed with pactl on the default sink.
 
-#include <string>
-
-#include "osascript/script.h"
+#include "core/result.h"
+#include "protocol/script_vocabulary.h"
 
 namespace tovarek::helper {
 
 // The query prints "true" or "false" and a line feed on standard output.
-// False with a reason when pactl is missing, fails or answers something unexpected.
-bool perform_volume(VolumeCommand command, std::string& error);
+// An error when pactl is missing, fails or answers something unexpected.
+Result<void> perform_volume(VolumeScript command);
 
 }  // namespace tovarek::helper

@@ -37,7 +37,7 @@ namespace wayland {
 InputDevicePtr open_input();
 // Whether the agent's virtual keyboard is up and its compositor connection healthy.
 bool input_ready();
-std::optional<bool> perform_key_script(const std::string& script);
+Result<void> perform_key_action(const KeyAction& action);
 }  // namespace wayland
 
 }  // namespace tovarek::platform

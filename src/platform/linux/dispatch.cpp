@@ -43,7 +43,7 @@ void release_button(InputDevice& device, Button button) { device.release(button)
 void click_button(InputDevice& device, Button button) { device.click(button); }
 void release_held_buttons(InputDevice& device) { device.release_held(); }
 
-// Media keys become key-code scripts: the osascript helper types their X keysyms on X11, and the
+// Media keys become key-code actions: the osascript helper types their X keysyms on X11, and the
 // agent's virtual keyboard types the same keysyms on Wayland.
 bool post_media_key(InputDevice&, MediaKey) { return false; }
 
@@ -54,9 +54,9 @@ bool input_reaches_only_x11_applications() { return route().x11_applications_onl
 // Neither X11 nor a wlroots compositor has a permission pane to open: the route either works or not.
 void open_accessibility_settings() {}
 
-std::optional<bool> perform_key_script(const std::string& script) {
-    if (!on_wayland()) return std::nullopt;
-    return wayland::perform_key_script(script);
+std::optional<Result<void>> perform_key_action(const KeyAction& action) {
+    if (!on_wayland()) return std::nullopt;  // the osascript helper types them through XTest
+    return wayland::perform_key_action(action);
 }
 
 }  // namespace tovarek::platform

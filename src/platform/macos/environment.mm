@@ -30,6 +30,6 @@ void prepare_environment() {
 }
 
 // Keys go through the system's own osascript, which needs no state kept between scripts.
-std::optional<bool> perform_key_script(const std::string&) { return std::nullopt; }
+std::optional<Result<void>> perform_key_action(const KeyAction&) { return std::nullopt; }
 
 }  // namespace tovarek::platform

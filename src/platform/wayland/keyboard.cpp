@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
-#include "osascript/keys.h"
+#include "core/utf8.h"
+#include "protocol/key_tables.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keymap_text.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -111,16 +114,16 @@ std::optional<KeyPlace> find_key(xkb_keymap* keymap, std::uint32_t keysym) {
     return shifted;
 }
 
-std::uint32_t modifier_keysym(helper::XModifier modifier) {
+std::uint32_t modifier_keysym(XModifier modifier) {
     switch (modifier) {
-    case helper::XModifier::control: return XKB_KEY_Control_L;
-    case helper::XModifier::alt: return XKB_KEY_Alt_L;
-    case helper::XModifier::shift: return XKB_KEY_Shift_L;
+    case XModifier::control: return XKB_KEY_Control_L;
+    case XModifier::alt: return XKB_KEY_Alt_L;
+    case XModifier::shift: return XKB_KEY_Shift_L;
     }
     return XKB_KEY_Control_L;
 }
 
-std::optional<xkb_keycode_t> modifier_key(xkb_keymap* keymap, helper::XModifier modifier) {
+std::optional<xkb_keycode_t> modifier_key(xkb_keymap* keymap, XModifier modifier) {
     const std::uint32_t left = modifier_keysym(modifier);
     for (const std::uint32_t keysym : {left, left + 1}) {  // _L, then _R
         if (const auto place = find_key(keymap, keysym); place && !place->shifted) return place->keycode;
@@ -267,18 +270,22 @@ void VirtualKeyboard::settle() { state_->settle(); }
 
 void VirtualKeyboard::pump() { state_->connection->pump(); }
 
-Result<void> VirtualKeyboard::perform(const helper::Command& command) {
+Result<void> VirtualKeyboard::perform(const KeyAction& action) {
     State& s = *state_;
     std::vector<std::uint32_t> keysyms;
-    std::vector<helper::ModifierWord> words;
-    if (const auto* key_code = std::get_if<helper::KeyCodeCommand>(&command)) {
-        const auto keysym = helper::keysym_for_key_code(key_code->code);
-        if (!keysym) return Error{"no key for key code " + std::to_string(key_code->code)};
+    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
+        const auto keysym = keysym_for_key_code(*code);
+        if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(*code))};
         keysyms.push_back(static_cast<std::uint32_t>(*keysym));
-        words = key_code->modifiers;
-    } else if (const auto* keystroke = std::get_if<helper::KeystrokeCommand>(&command)) {
-        for (const char32_t c : keystroke->text) {
-            const auto keysym = helper::keysym_for_character(c);
+    } else {
+        // Refused as the osascript helper refuses a script that is not UTF-8.
+        std::string_view text = std::get<std::string>(action.key);
+        while (!text.empty()) {
+            const DecodedCodePoint next = decode_next(text);
+            if (!next.valid) return Error{"the text is not valid UTF-8"};
+            text.remove_prefix(next.length);
+            const char32_t c = next.code_point;
+            const auto keysym = keysym_for_character(c);
             if (!keysym) {
                 char name[16];
                 std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
@@ -286,11 +293,8 @@ Result<void> VirtualKeyboard::perform(const helper::Command& command) {
             }
             keysyms.push_back(static_cast<std::uint32_t>(*keysym));
         }
-        words = keystroke->modifiers;
-    } else {
-        return Error{"not a key script"};
     }
-    const std::vector<helper::XModifier> modifiers = helper::x_modifiers_for(words);
+    const std::vector<XModifier> modifiers = x_modifiers_for(action.modifiers);
     if (s.fresh) {
         s.settle();
         s.fresh = false;
@@ -305,12 +309,12 @@ Result<void> VirtualKeyboard::perform(const helper::Command& command) {
     }
     if (strokes.size() == keysyms.size()) {
         std::vector<xkb_keycode_t> modifier_keys;
-        for (const helper::XModifier modifier : modifiers) {
+        for (const XModifier modifier : modifiers) {
             const auto keycode = modifier_key(s.normal.get(), modifier);
             if (!keycode) return Error{"the keymap has no key for a requested modifier"};
             modifier_keys.push_back(*keycode);
         }
-        const auto shift_key = modifier_key(s.normal.get(), helper::XModifier::shift);
+        const auto shift_key = modifier_key(s.normal.get(), XModifier::shift);
         if (!shift_key && std::any_of(strokes.begin(), strokes.end(), [](const Stroke& x) { return x.shifted; })) return Error{"the keymap has no Shift key"};
         if (!s.restore_normal()) return Error{"the compositor did not take the keymap"};
         if (!s.type(s.normal.get(), modifier_keys, shift_key, strokes)) return Error{"the compositor closed the connection"};
@@ -318,11 +322,11 @@ Result<void> VirtualKeyboard::perform(const helper::Command& command) {
     }
 
     std::vector<xkb_keycode_t> modifier_keys;
-    for (const helper::XModifier modifier : modifiers) {
+    for (const XModifier modifier : modifiers) {
         switch (modifier) {
-        case helper::XModifier::control: modifier_keys.push_back(generated_control_keycode); break;
-        case helper::XModifier::alt: modifier_keys.push_back(generated_alt_keycode); break;
-        case helper::XModifier::shift: modifier_keys.push_back(generated_shift_keycode); break;
+        case XModifier::control: modifier_keys.push_back(generated_control_keycode); break;
+        case XModifier::alt: modifier_keys.push_back(generated_alt_keycode); break;
+        case XModifier::shift: modifier_keys.push_back(generated_shift_keycode); break;
         }
     }
     std::optional<Error> failure;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A virtual keyboard on a wlroots compositor that performs the key scripts' commands. Its
+// A virtual keyboard on a wlroots compositor that performs the agent's key actions. Its
 // normal keymap is the seat's own (or "us" when none can be read); characters that keymap
 // lacks are typed through generated keymaps uploaded for the time of the typing.
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "osascript/script.h"
+#include "protocol/script_vocabulary.h"
 
 namespace tovarek::platform::wayland {
 
@@ -27,9 +27,10 @@ public:
     VirtualKeyboard(const VirtualKeyboard&) = delete;
     VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
 
-    // Performs a key code or keystroke command; nothing is sent for a command refused while
-    // planning. Keys still down are released on every way out. One caller at a time.
-    Result<void> perform(const helper::Command& command);
+    // Presses a key or types text, with the action's modifiers held; nothing is sent for an
+    // action refused while planning. Keys still down are released on every way out. One caller
+    // at a time.
+    Result<void> perform(const KeyAction& action);
 
     // Waits until the last keys have been read under the keymap they were typed with.
     void settle();

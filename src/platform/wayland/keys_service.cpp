@@ -3,10 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <variant>
 
 #include "core/log.h"
-#include "osascript/script.h"
 #include "platform/linux/backend.h"
 #include "platform/wayland/keyboard.h"
 
@@ -21,14 +19,14 @@ constexpr auto retry_interval = std::chrono::seconds(2);
 // phones' texts must not interleave.
 class KeyboardService {
 public:
-    bool perform(const helper::Command& command) {
+    Result<void> perform(const KeyAction& action) {
         std::lock_guard lock(mutex_);
         VirtualKeyboard* keyboard = ensure();
-        if (keyboard == nullptr) return false;
-        const Result<void> done = keyboard->perform(command);
+        if (keyboard == nullptr) return Error{last_error_.empty() ? "no Wayland virtual keyboard" : last_error_};
+        Result<void> done = keyboard->perform(action);
         if (!done) log_error("keys: " + done.error().message);
         ready_ = keyboard->healthy();
-        return done.ok();
+        return done;
     }
 
     // Never waits for a script being typed: it answers what was last known.
@@ -81,11 +79,6 @@ KeyboardService& service() {
 
 bool input_ready() { return service().ready(); }
 
-std::optional<bool> perform_key_script(const std::string& script) {
-    const helper::ParsedScript parsed = helper::parse_script(script);
-    // Volume scripts, and anything refused, are the osascript program's to answer.
-    if (!parsed.command || std::holds_alternative<helper::VolumeCommand>(*parsed.command)) return std::nullopt;
-    return service().perform(*parsed.command);
-}
+Result<void> perform_key_action(const KeyAction& action) { return service().perform(action); }
 
 }  // namespace tovarek::platform::wayland

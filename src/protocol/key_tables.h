@@ -1,33 +1,33 @@
 #pragma once
 
-// How the agent's macOS key codes, modifier words and characters become X keysyms.
-// Pure tables: no display is needed.
+// How the agent's macOS key codes, modifiers and characters become X keysyms.
+// Pure tables: no display is needed. The keysyms are xkbcommon's, whose values are X's own, so
+// both the X11 helper and the Wayland keyboard use them.
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "osascript/script.h"
+#include "protocol/script_vocabulary.h"
 
-namespace tovarek::helper {
+namespace tovarek {
 
 using Keysym = unsigned long;  // the same value as X11's KeySym
 
 // The X modifier keys we press; the order is the order of pressing.
 enum class XModifier { control, alt, shift };
 
-// The keysym for a macOS virtual key code; nothing for codes without one (63, fn).
-std::optional<Keysym> keysym_for_key_code(std::int32_t code);
+// The keysym for a macOS virtual key code; nothing for codes without one (fn among them).
+std::optional<Keysym> keysym_for_key_code(MacKeyCode code);
 
 // "command down" and "control down" both become Control: copy and paste are Control
 // shortcuts on Linux. "fn down" has no X counterpart and gives nothing.
-std::optional<XModifier> x_modifier_for(ModifierWord word);
+std::optional<XModifier> x_modifier_for(Modifier modifier);
 
 // The X modifiers of a using list, in order, each at most once.
-std::vector<XModifier> x_modifiers_for(const std::vector<ModifierWord>& words);
+std::vector<XModifier> x_modifiers_for(const Modifiers& modifiers);
 
 // The keysym that types a character: Return for line breaks, Tab for tabs, the Latin-1
 // keysym where one exists, else the Unicode keysym. Nothing for other control characters.
 std::optional<Keysym> keysym_for_character(char32_t c);
 
-}  // namespace tovarek::helper
+}  // namespace tovarek
