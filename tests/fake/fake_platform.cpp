@@ -27,6 +27,9 @@ bool starts_at_login = false;
 std::optional<std::string> start_at_login_failure;
 int start_at_login_change_count = 0;
 bool instance_taken = false;
+bool keys_typed_in_process = false;
+std::optional<std::string> key_failure;
+std::vector<KeyAction> typed_actions;
 
 void record(const InputDevice& device, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
@@ -74,8 +77,15 @@ bool screen_capture_allowed() {
 }
 void open_screen_recording_settings() {}
 void prepare_environment() {}
-// Key scripts go to the recording osascript on PATH, as on X11.
-std::optional<Result<void>> perform_key_action(const KeyAction&) { return std::nullopt; }
+// Unless a test asks for in-process typing, key scripts go to the recording osascript on PATH,
+// as on X11.
+std::optional<Result<void>> perform_key_action(const KeyAction& action) {
+    std::lock_guard lock(recording_mutex);
+    if (!keys_typed_in_process) return std::nullopt;
+    typed_actions.push_back(action);
+    if (key_failure) return Result<void>(Error{*key_failure});
+    return Result<void>();
+}
 
 bool start_at_login_enabled() {
     std::lock_guard lock(recording_mutex);
@@ -122,6 +132,20 @@ void reset() {
     starts_at_login = false;
     start_at_login_failure.reset();
     start_at_login_change_count = 0;
+    keys_typed_in_process = false;
+    key_failure.reset();
+    typed_actions.clear();
+}
+
+void set_keys_typed_in_process(bool typed, std::optional<std::string> failure) {
+    std::lock_guard lock(recording_mutex);
+    keys_typed_in_process = typed;
+    key_failure = std::move(failure);
+}
+
+std::vector<KeyAction> typed_key_actions() {
+    std::lock_guard lock(recording_mutex);
+    return typed_actions;
 }
 
 void set_creation_fails(bool fails) {

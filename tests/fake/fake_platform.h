@@ -32,6 +32,11 @@ void set_trusted(bool trusted);
 // Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
 void set_media_keys_posted(bool posted);
 void set_screen_capture_allowed(bool allowed);
+// Whether perform_key_action types the actions itself (recording them, and answering the given
+// failure, none: success), as on Wayland, or answers nothing as X11 and macOS do; nothing after reset().
+void set_keys_typed_in_process(bool typed, std::optional<std::string> failure = std::nullopt);
+// The key actions typed in process since reset().
+std::vector<KeyAction> typed_key_actions();
 
 // "Start at login": the state the system reports, a failure every change then meets (none:
 // changes succeed), and how many changes were asked for since reset().
