@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clock.h"
 #include "observer.h"
@@ -28,7 +32,7 @@ std::vector<PhoneHandle> connect_phones(int count) {
     std::vector<PhoneHandle> phones;
     for (int i = 0; i < count; ++i) {
         phones.push_back(connect_phone(kPort));
-        if (!say_hello(*phones.back(), "bench-phone", 5000))
+        if (!say_hello(*phones.back(), "bench-phone", 20000))
             throw std::runtime_error("no connected reply to a hello");
     }
     return phones;
@@ -121,6 +125,18 @@ void prepare_pointer(Observer& observer) {
     sleep_ms(50);
 }
 
+// With BENCH_DUMP_DIR set, each run's write and motion stamps go to <dir>/<name>.writes and
+// <name>.motions (one CLOCK_MONOTONIC nanosecond figure a line), for matching with a stage trace.
+void dump_stamps(const std::string& name, const std::vector<std::int64_t>& writes,
+                 const std::vector<std::int64_t>& motions) {
+    const char* dir = std::getenv("BENCH_DUMP_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    for (const auto& [suffix, stamps] : {std::pair{".writes", &writes}, std::pair{".motions", &motions}}) {
+        std::ofstream out(std::string(dir) + "/" + name + suffix);
+        for (const std::int64_t t : *stamps) out << t << '\n';
+    }
+}
+
 std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(rate_hz)) + "hz"; }
 
 // One paced run: the phones draw circles at rate_hz for seconds, and every moving frame is
@@ -128,6 +144,7 @@ std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(
 struct PacedRun {
     Sent sent;
     std::vector<std::int64_t> latencies;
+    std::vector<std::int64_t> motions;
     double cpu = -1;
 };
 
@@ -138,7 +155,8 @@ PacedRun paced_run(Observer& observer, std::vector<PhoneHandle>& phones, double 
     run.sent = send_circles(phones, rate_hz, seconds);
     wait_motions(observer, since, run.sent.moving.size(), run.sent.last_ns + 10 * kSecond, 2 * kSecond);
     run.cpu = watch.percent();
-    run.latencies = match_in_order(run.sent.moving, motions_since(observer, since));
+    run.motions = motions_since(observer, since);
+    run.latencies = match_in_order(run.sent.moving, run.motions);
     return run;
 }
 
@@ -169,16 +187,19 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     std::int64_t since = now_ns();
     const auto posted = post_xtest_motion(rate_hz, seconds);
     wait_motions(*observer, since, posted.size(), now_ns() + 5 * kSecond, kSecond);
-    const auto floor = match_in_order(posted, motions_since(*observer, since));
+    const auto floor_motions = motions_since(*observer, since);
+    const auto floor = match_in_order(posted, floor_motions);
     print_latency("floor_xtest_" + rate, floor);
+    dump_stamps("floor_xtest_" + rate, posted, floor_motions);
 
     // The agent: one phone, frames written at rate_hz.
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
-    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
+    const auto [sent, latencies, motions, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     close_phone(*phones[0]);
 
     const std::string name = "pointer_" + rate;
+    dump_stamps(name, sent.moving, motions);
     print_latency(name, latencies);
     print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
                  "messages");
@@ -202,6 +223,7 @@ void pointer_flood(double seconds, pid_t agent) {
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);
     const auto motions = motions_since(*observer, since);
     close_phone(*phones[0]);
+    dump_stamps("flood", sent.moving, motions);
 
     // Backlog at each performed motion and at the last write: frames written but not yet
     // performed. It includes frames still in socket buffers, so it bounds the agent's queue from above.
@@ -232,7 +254,7 @@ void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent)
     auto observer = start_observer();
     prepare_pointer(*observer);
     auto phones = connect_phones(phone_count);
-    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
+    const auto [sent, latencies, motions, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     for (auto& phone : phones) close_phone(*phone);
 
     const std::string name = "scale_" + std::to_string(phone_count) + "x" + rate_name(rate_hz);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/protocol.h"
 
@@ -14,26 +16,44 @@ namespace tovarek {
 // The unbounded FIFO between one connection handler and its input worker.
 // The handler's side closes it when it is done; the worker's side marks itself gone
 // when it ends, after which sends fail.
+//
+// Built for the pointer's hot path: a send takes the lock once and wakes the worker only
+// when it sleeps; the worker takes everything queued at once, and before it sleeps it
+// watches the queue for a short while, so that a burst costs no wake-up per message.
+// The two vectors are swapped, not reallocated: once warm, queueing allocates nothing.
 class InputChannel {
 public:
+    // How long the receiver watches an empty queue before it sleeps. Long enough to catch
+    // the next frame of a burst from the same read (a few microseconds apart), short enough
+    // that a pointer at 1000 Hz costs a few percent of a core at most.
+    static constexpr std::chrono::microseconds default_watch{50};
+
+    explicit InputChannel(std::chrono::microseconds watch = default_watch) : watch_(watch) {}
+
     // Queues without waiting. Returns the failure's description when the receiver is gone.
     std::optional<std::string> send(ClientMessage message);
 
     // No more sends: the receiver takes what is queued and then sees the end.
     void close_sending();
 
-    // Waits for the next message in arrival order; nothing once sending is closed
-    // and the queue is drained.
-    std::optional<ClientMessage> receive();
+    // Waits until something is queued, then moves all of it into batch (replacing what batch
+    // held), in arrival order. False, with batch empty, once sending is closed and the queue
+    // is drained.
+    bool receive_all(std::vector<ClientMessage>& batch);
 
     // The receiver ends: what is still queued is dropped and later sends fail.
     void close_receiving();
 
 private:
+    const std::chrono::microseconds watch_;
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<ClientMessage> queue_;
+    std::vector<ClientMessage> queue_;
+    // Set with every send and every close of the sending side, so that the receiver can watch
+    // for news without taking the lock.
+    std::atomic<bool> news_{false};
     std::size_t peak_length_ = 0;
+    bool receiver_sleeping_ = false;
     bool sending_closed_ = false;
     bool receiver_gone_ = false;
 };

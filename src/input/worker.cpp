@@ -1,11 +1,27 @@
 #include "input/worker.h"
 
+#include <variant>
+#include <vector>
+
 #include "input/actions.h"
+#include "input/channel.h"
 
 namespace tovarek {
 
 void InputWorker::handle(const ClientMessage& message) {
     std::visit([this](const auto& kind) { perform(*this, kind); }, message.kind);
+}
+
+void perform_until_closed(InputChannel& channel, InputWorker& worker) {
+    std::vector<ClientMessage> batch;
+    while (channel.receive_all(batch)) {
+        for (const ClientMessage& message : batch) {
+            const bool moves = std::holds_alternative<ClientMessage::PointerMove>(message.kind);
+            if (!moves && worker.device) platform::flush_input(*worker.device);
+            worker.handle(message);
+        }
+        if (worker.device) platform::flush_input(*worker.device);
+    }
 }
 
 // The hello has already been answered by the connection handler.

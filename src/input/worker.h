@@ -8,6 +8,8 @@
 
 namespace tovarek {
 
+class InputChannel;
+
 struct Vec2 {
     double x = 0;
     double y = 0;
@@ -27,5 +29,10 @@ struct InputWorker {
     // Performs a key list as one shortcut; the outcome is dropped.
     void shortcut(const std::vector<std::string>& keys);
 };
+
+// The worker's loop: takes what the channel holds, a batch at a time, and performs it in
+// arrival order until the channel is closed and drained. Pointer motion is flushed once per
+// batch, and before any message that posts some other way, so that nothing overtakes it.
+void perform_until_closed(InputChannel& channel, InputWorker& worker);
 
 }  // namespace tovarek

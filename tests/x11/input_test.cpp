@@ -132,19 +132,39 @@ protected:
 TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
     warp(100, 100);
     move_pointer_by(*device, 25, -40);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(125, 60); }));
     move_pointer_by(*device, -5, 0);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(120, 60); }));
     warp(300, 200);
     move_pointer_by(*device, 1, 1);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(301, 201); }));
+}
+
+// The worker posts a batch of motions and flushes once; a button press sends what is
+// buffered before it, so the press lands where the motion left the pointer.
+TEST_F(X11Input, BufferedMotionArrivesInOrderWithTheFlushOrTheNextPress) {
+    warp(100, 100);
+    for (int i = 0; i < 600; ++i) move_pointer_by(*device, i % 2 == 0 ? 1 : 0, i % 2 == 0 ? 0 : 1);
+    flush_input(*device);
+    EXPECT_TRUE(eventually([&] { return pointer_at(400, 400); }));
+
+    move_pointer_by(*device, -30, -20);
+    press_button(*device, Button::left);
+    EXPECT_TRUE(eventually([&] { return pointer_at(370, 380) && buttons_are(Button1Mask); }));
+    release_button(*device, Button::left);
+    EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
 TEST_F(X11Input, ExtremeMotionStopsAtTheScreenEdge) {
     warp(320, 240);
     move_pointer_by(*device, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(639, 0); }));
     move_pointer_by(*device, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(0, 479); }));
 }
 
@@ -153,6 +173,7 @@ TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
     press_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask); }));
     move_pointer_by(*device, 10, 10);  // a drag: the button stays down
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(60, 60) && buttons_are(Button1Mask); }));
     release_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));

@@ -143,6 +143,9 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
     post(event);
 }
 
+// Every event is posted as it is made.
+void flush_input(InputDevice&) {}
+
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
 // horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
 void scroll_lines_vertical(InputDevice& device, std::int32_t n) {

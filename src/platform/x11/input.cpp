@@ -65,10 +65,12 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
     // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
     // position, but without a round trip to read that position first (which capped the agent at
     // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
-    // makes it a drag by itself.
+    // makes it a drag by itself. Left in Xlib's buffer: a batch of motions goes out in one
+    // write and wakes the server once (Xlib writes by itself when the buffer fills).
     XTestFakeRelativeMotionEvent(display, clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
-    XFlush(display);
 }
+
+void flush_input(InputDevice& device) { XFlush(device.display.get()); }
 
 namespace {
 
