@@ -38,6 +38,38 @@ std::vector<PhoneHandle> connect_phones(int count) {
     return phones;
 }
 
+// Frames per write in the flood: one write a frame caps the bench phone near 100,000 frames a
+// second on a 2-core machine, below what the agent takes.
+constexpr int kFloodBatch = 64;
+
+// One phone sending its circle as fast as it can, kFloodBatch frames per write; every frame of
+// a write carries the write's stamp.
+Sent send_flood(Phone& phone, double seconds) {
+    PointerModel model;
+    Sent sent;
+    std::vector<std::string> frames;
+    sent.first_ns = now_ns();
+    const std::int64_t end = sent.first_ns + static_cast<std::int64_t>(seconds * 1e9);
+    std::vector<bool> moves;
+    for (std::int64_t k = 0; now_ns() < end;) {
+        frames.clear();
+        moves.clear();
+        for (int i = 0; i < kFloodBatch; ++i, ++k) {
+            const Delta d = circle_delta(0, k);
+            frames.push_back(pointer_move_frame(d));
+            moves.push_back(model.step(d));
+        }
+        const std::int64_t t = now_ns();
+        send_text_frames(phone, frames);
+        for (const bool m : moves) {
+            if (m) sent.moving.push_back(t);
+        }
+        sent.frames += kFloodBatch;
+        sent.last_ns = t;
+    }
+    return sent;
+}
+
 // Every phone sends its circle at rate_hz (0: as fast as it can), phases spread evenly.
 Sent send_circles(std::vector<PhoneHandle>& phones, double rate_hz, double seconds) {
     const auto n = static_cast<int>(phones.size());
@@ -213,11 +245,23 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
 
 void pointer_flood(double seconds, pid_t agent) {
     auto observer = start_observer();
+
+    // The floor: what the X server takes from one client posting relative motion in batches.
+    prepare_pointer(*observer);
+    {
+        const std::int64_t since = now_ns();
+        const std::size_t posted = post_xtest_motion_flood(seconds / 2, kFloodBatch);
+        wait_motions(*observer, since, posted, now_ns() + 15 * kSecond, 2 * kSecond);
+        const auto motions = motions_since(*observer, since);
+        const double span = motions.empty() ? 0 : static_cast<double>(motions.back() - since) / 1e9;
+        print_figure("floor_xtest_flood_rate", span > 0 ? static_cast<double>(motions.size()) / span : 0, "msg/s");
+    }
+
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
     const std::int64_t since = now_ns();
     const CpuWatch watch(agent);
-    const Sent sent = send_circles(phones, 0, seconds);
+    const Sent sent = send_flood(*phones[0], seconds);
     const double cpu = watch.percent();
     // The backlog drains after the last write; wait a bounded while for it.
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);

@@ -7,6 +7,10 @@ namespace {
 
 std::atomic<std::size_t> largest_length{0};
 
+// Messages closer than this come in a burst (4,000 a second and more); a pointer at 1000 Hz
+// does not. Longer than a wake-up takes on a busy machine, which is part of the wait.
+constexpr std::chrono::microseconds burst_gap{250};
+
 // Messages' room kept between batches: what a steady pointer needs, not what a flood left.
 constexpr std::size_t kept_capacity = 1024;
 
@@ -50,19 +54,24 @@ void InputChannel::close_sending() {
 
 bool InputChannel::receive_all(std::vector<ClientMessage>& batch) {
     batch.clear();
-    // Watch a short while before sleeping: the next message of a burst is usually only
+    using Clock = std::chrono::steady_clock;
+    // In a burst, watch a short while before sleeping: the next message is usually only
     // microseconds away, and a sleeping receiver costs the sender a wake-up and itself a
     // trip through the scheduler.
-    if (!news_.load(std::memory_order_acquire) && watch_.count() > 0) {
-        const auto until = std::chrono::steady_clock::now() + watch_;
-        while (!news_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+    if (in_burst_ && !news_.load(std::memory_order_acquire)) {
+        const auto until = Clock::now() + watch_;
+        while (!news_.load(std::memory_order_acquire) && Clock::now() < until) {
         }
     }
     std::unique_lock lock(mutex_);
     if (queue_.empty() && !sending_closed_) {
+        const auto slept = Clock::now();
         receiver_sleeping_ = true;
         ready_.wait(lock, [this] { return !queue_.empty() || sending_closed_; });
         receiver_sleeping_ = false;
+        in_burst_ = watch_.count() > 0 && Clock::now() - slept < burst_gap;
+    } else {
+        in_burst_ = watch_.count() > 0;
     }
     // The emptied batch becomes the queue, so that once warm neither allocates; what a flood
     // grew is given back.

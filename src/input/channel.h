@@ -18,14 +18,16 @@ namespace tovarek {
 // when it ends, after which sends fail.
 //
 // Built for the pointer's hot path: a send takes the lock once and wakes the worker only
-// when it sleeps; the worker takes everything queued at once, and before it sleeps it
-// watches the queue for a short while, so that a burst costs no wake-up per message.
+// when it sleeps; the worker takes everything queued at once. While messages come in a
+// burst it watches the queue for a short while before it sleeps, so that a burst costs no
+// wake-up per message; a steady pointer (a message every millisecond or more) finds it
+// asleep, and many phones do not keep the processors spinning.
 // The two vectors are swapped, not reallocated: once warm, queueing allocates nothing.
 class InputChannel {
 public:
-    // How long the receiver watches an empty queue before it sleeps. Long enough to catch
-    // the next frame of a burst from the same read (a few microseconds apart), short enough
-    // that a pointer at 1000 Hz costs a few percent of a core at most.
+    // How long the receiver watches an empty queue before it sleeps, while messages come in a
+    // burst: long enough to catch the next frames (microseconds apart), short enough to cost
+    // little when the burst ends.
     static constexpr std::chrono::microseconds default_watch{50};
 
     explicit InputChannel(std::chrono::microseconds watch = default_watch) : watch_(watch) {}
@@ -53,6 +55,8 @@ private:
     // for news without taking the lock.
     std::atomic<bool> news_{false};
     std::size_t peak_length_ = 0;
+    // The receiver's own: whether messages are coming in a burst (the last wait was short).
+    bool in_burst_ = false;
     bool receiver_sleeping_ = false;
     bool sending_closed_ = false;
     bool receiver_gone_ = false;

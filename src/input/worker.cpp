@@ -13,6 +13,7 @@ void InputWorker::handle(const ClientMessage& message) {
 }
 
 void perform_until_closed(InputChannel& channel, InputWorker& worker) {
+    platform::prepare_input_thread();
     std::vector<ClientMessage> batch;
     while (channel.receive_all(batch)) {
         for (const ClientMessage& message : batch) {

@@ -44,6 +44,7 @@ void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::rel
 void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
 void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
 void flush_input(InputDevice& s) { record(s, fake::Event::Kind::flush); }
+void prepare_input_thread() {}
 
 bool accessibility_trusted() {
     std::lock_guard lock(recording_mutex);

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -229,6 +232,17 @@ TEST(X11InputWithoutDisplay, CreationFails) {
     ::unsetenv("DISPLAY");
     EXPECT_FALSE(open_input_device());
     if (saved) ::setenv("DISPLAY", value.c_str(), 1);
+}
+
+// The worker's scheduling hint must leave what the user chose alone: a nice value set with
+// nice(1), and the policy. Run on a thread of its own, as the worker does.
+TEST(X11InputThread, PreparingKeepsPolicyAndNiceValue) {
+    std::thread([] {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, 5), 0);  // this thread only, on Linux
+        prepare_input_thread();
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 5);
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+    }).join();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #import <AppKit/AppKit.h>
 #include <ApplicationServices/ApplicationServices.h>
+#include <pthread.h>
 
 #include <array>
 #include <chrono>
@@ -145,6 +146,11 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
 
 // Every event is posted as it is made.
 void flush_input(InputDevice&) {}
+
+void prepare_input_thread() {
+    // What the system gives threads that respond to the user: woken promptly, run on the fast cores.
+    pthread_set_qos_class_self_np(QOS_CLASS_USER_INTERACTIVE, 0);
+}
 
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
 // horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
