@@ -22,11 +22,11 @@ void note_length(std::size_t length) {
 
 }  // namespace
 
-std::optional<std::string> InputChannel::send(ClientMessage message) {
+Result<void> InputChannel::send(ClientMessage message) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        if (receiver_gone_) return "channel closed";
+        if (receiver_gone_) return Error{"channel closed"};
         queue_.push_back(std::move(message));
         // The shared counter is touched only when this queue grows past its own peak.
         if (queue_.size() > peak_length_) {
@@ -38,7 +38,7 @@ std::optional<std::string> InputChannel::send(ClientMessage message) {
     }
     // A receiver that is awake, or still watching, takes the message without a wake-up.
     if (wake) ready_.notify_one();
-    return std::nullopt;
+    return {};
 }
 
 void InputChannel::close_sending() {
@@ -86,6 +86,24 @@ void InputChannel::close_receiving() {
     std::lock_guard lock(mutex_);
     receiver_gone_ = true;
     dropped.swap(queue_);
+}
+
+void InputChannel::abandon() {
+    std::vector<ClientMessage> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        sending_closed_ = true;
+        receiver_gone_ = true;
+        abandoned_.store(true, std::memory_order_relaxed);
+        news_.store(true, std::memory_order_release);
+        dropped.swap(queue_);
+    }
+    ready_.notify_one();
+}
+
+bool InputChannel::ended() {
+    std::lock_guard lock(mutex_);
+    return receiver_gone_;
 }
 
 std::size_t largest_input_queue_length() { return largest_length.load(std::memory_order_relaxed); }

@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -32,8 +32,8 @@ public:
 
     explicit InputChannel(std::chrono::microseconds watch = default_watch) : watch_(watch) {}
 
-    // Queues without waiting. Returns the failure's description when the receiver is gone.
-    std::optional<std::string> send(ClientMessage message);
+    // Queues without waiting. Fails when the receiver is gone.
+    Result<void> send(ClientMessage message);
 
     // No more sends: the receiver takes what is queued and then sees the end.
     void close_sending();
@@ -46,6 +46,16 @@ public:
     // The receiver ends: what is still queued is dropped and later sends fail.
     void close_receiving();
 
+    // Shutdown, from any thread: what is queued is dropped, later sends fail, and the receiver
+    // sees the end once it is done with the message in hand.
+    void abandon();
+
+    // Whether abandon() was called; the receiver asks between the messages of a batch.
+    bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+
+    // Whether the receiver has ended.
+    bool ended();
+
 private:
     const std::chrono::microseconds watch_;
     std::mutex mutex_;
@@ -54,6 +64,7 @@ private:
     // Set with every send and every close of the sending side, so that the receiver can watch
     // for news without taking the lock.
     std::atomic<bool> news_{false};
+    std::atomic<bool> abandoned_{false};
     std::size_t peak_length_ = 0;
     // The receiver's own: whether messages are coming in a burst (the last wait was short).
     bool in_burst_ = false;

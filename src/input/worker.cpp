@@ -9,6 +9,7 @@
 namespace tovarek {
 
 void InputWorker::handle(const ClientMessage& message) {
+    thread.check("an input worker's state");
     std::visit([this](const auto& kind) { perform(*this, kind); }, message.kind);
 }
 
@@ -17,6 +18,8 @@ void perform_until_closed(InputChannel& channel, InputWorker& worker) {
     std::vector<ClientMessage> batch;
     while (channel.receive_all(batch)) {
         for (const ClientMessage& message : batch) {
+            // Shutting down: the rest of the batch is dropped, as the queue was.
+            if (channel.abandoned()) break;
             const bool moves = std::holds_alternative<ClientMessage::PointerMove>(message.kind);
             if (!moves && worker.device) platform::flush_input(*worker.device);
             worker.handle(message);

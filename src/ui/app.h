@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "core/shared_state.h"
+#include "ui/autostart_checkbox.h"
 #include "ui/fonts.h"
+#include "ui/notice.h"
 #include "ui/texture.h"
 
 namespace tovarek {
@@ -15,6 +17,8 @@ struct WindowApp {
     std::optional<Texture> header_icon;  // absent when the embedded header image does not decode
     Fonts fonts;
     float coords_per_point = 1.0f;       // ImGui coordinates per point
+    StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
+    PermissionWatch permissions;         // what the notices show
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.

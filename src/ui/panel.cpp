@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/notice.h"
 #include "ui/prompt.h"
@@ -68,7 +67,8 @@ void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
 }  // namespace
 
 void draw_panel(const DrawContext& ui, WindowApp& app) {
-    const PanelSnapshot snapshot = take_snapshot(app.shared, platform::accessibility_trusted());
+    const Permissions& permissions = current_permissions(app.permissions);
+    const PanelSnapshot snapshot = take_snapshot(app.shared, permissions.input);
     const std::string port = std::to_string(websocket_port);
 
     header_row(ui, app.header_icon, snapshot);
@@ -81,7 +81,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
-    if (snapshot.show_notice) accessibility_notice(ui);
+    permission_notice(ui, permissions);
     add_space(ui, 16.0f);
     separator(ui);
     add_space(ui, 6.0f);
@@ -95,6 +95,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+    start_at_login_checkbox(ui, app.start_at_login);
 }
 
 }  // namespace tovarek

@@ -43,7 +43,7 @@ TEST(InputChannel, DeliversEverythingInOrderWhateverTheReceiverIsDoing) {
         constexpr int count = 20000;
         std::thread sender([&channel] {
             for (int i = 0; i < count; ++i) {
-                ASSERT_FALSE(channel.send(move(i)));
+                ASSERT_TRUE(channel.send(move(i)));
                 if (i % 1000 == 999) std::this_thread::sleep_for(3ms);
                 else if (i % 100 == 99) std::this_thread::sleep_for(100us);
             }
@@ -59,7 +59,7 @@ TEST(InputChannel, DeliversEverythingInOrderWhateverTheReceiverIsDoing) {
 
 TEST(InputChannel, WhatIsQueuedBeforeTheCloseComesInOneBatch) {
     InputChannel channel;
-    for (int i = 0; i < 5; ++i) ASSERT_FALSE(channel.send(move(i)));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(channel.send(move(i)));
     channel.close_sending();
     const Received got = receive_until_closed(channel);
     EXPECT_EQ(got.values, (std::vector<double>{0, 1, 2, 3, 4}));
@@ -82,18 +82,36 @@ TEST(InputChannel, AWaitingReceiverWakesForTheCloseAlone) {
 
 TEST(InputChannel, SendsFailOnceTheReceiverIsGone) {
     InputChannel channel;
-    ASSERT_FALSE(channel.send(move(1)));
+    ASSERT_TRUE(channel.send(move(1)));
     channel.close_receiving();
-    EXPECT_EQ(channel.send(move(2)), "channel closed");
+    const auto refused = channel.send(move(2));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "channel closed");
     channel.close_sending();
     std::vector<ClientMessage> batch;
     EXPECT_FALSE(channel.receive_all(batch));  // what was queued went with the receiver
 }
 
+// Shutdown: what is queued is dropped, not performed, and later sends fail.
+TEST(InputWorkerLoop, AbandonedChannelPerformsNothingMore) {
+    platform::fake::reset();
+    InputWorker worker;
+    worker.device = platform::open_input_device();
+    ASSERT_TRUE(worker.device);
+    InputChannel channel;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(channel.send(ClientMessage{ClientMessage::PointerMove{10, 0}}));
+    channel.abandon();
+    EXPECT_TRUE(channel.abandoned());
+    EXPECT_TRUE(channel.ended());
+    EXPECT_FALSE(channel.send(move(1)));
+    perform_until_closed(channel, worker);
+    EXPECT_TRUE(platform::fake::events().empty());
+}
+
 TEST(InputChannel, TheLongestQueueIsKept) {
     InputChannel channel;
     constexpr std::size_t length = 3000;
-    for (std::size_t i = 0; i < length; ++i) ASSERT_FALSE(channel.send(move(1)));
+    for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(channel.send(move(1)));
     EXPECT_GE(largest_input_queue_length(), length);
 }
 
@@ -108,7 +126,7 @@ TEST(InputWorkerLoop, FlushesOncePerBatchAndBeforeOtherMessages) {
     for (const auto& kind : std::vector<ClientMessage::Kind>{
              ClientMessage::PointerMove{10, 0}, ClientMessage::PointerMove{10, 0},
              ClientMessage::MouseButton{MouseButton::left, MouseAction::click}, ClientMessage::PointerMove{10, 0}}) {
-        ASSERT_FALSE(channel.send(ClientMessage{kind}));
+        ASSERT_TRUE(channel.send(ClientMessage{kind}));
     }
     channel.close_sending();
     perform_until_closed(channel, worker);
