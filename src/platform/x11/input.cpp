@@ -1,6 +1,9 @@
 // Linux (X11): input synthesis through XTest.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +20,20 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// The kernel's struct sched_attr (its own header clashes with glibc's <sched.h>).
+struct SchedAttr {
+    std::uint32_t size = sizeof(SchedAttr);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0;
+    std::uint64_t deadline = 0;
+    std::uint64_t period = 0;
+    std::uint32_t util_min = 0;
+    std::uint32_t util_max = 0;
+};
 
 // Wheel clicks per scroll call. On macOS a scroll is one event whatever its size; here each
 // line is a click, so an absurd line count must not hold the worker and the X server for hours.
@@ -65,9 +82,26 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
     // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
     // position, but without a round trip to read that position first (which capped the agent at
     // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
-    // makes it a drag by itself.
+    // makes it a drag by itself. Left in Xlib's buffer: a batch of motions goes out in one
+    // write and wakes the server once (Xlib writes by itself when the buffer fills).
     XTestFakeRelativeMotionEvent(display, clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
-    XFlush(display);
+}
+
+void flush_input(InputDevice& device) { XFlush(device.display.get()); }
+
+void prepare_input_thread() {
+    // A short time slice (Linux 6.12 and later, allowed to any process): the scheduler then lets
+    // the woken worker run before a busy program's longer slice is over, instead of after it.
+    // The worker runs for microseconds per message, so a short slice costs it nothing. The
+    // policy and nice value are kept as they are; older kernels ignore the slice.
+    constexpr std::uint64_t slice_ns = 100'000;
+    SchedAttr attr;
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0) return;
+    if (attr.policy != SCHED_OTHER) return;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = slice_ns;
+    syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
 namespace {
