@@ -17,6 +17,8 @@ struct PanelSnapshot {
     Rgb status_color;
     std::string ip_text;      // first local address, or "Unavailable"
     bool show_notice = false; // the input permission is missing
+
+    bool operator==(const PanelSnapshot&) const = default;
 };
 
 // Reads server_ready and then local_ips, each under its own lock and never both at once.
