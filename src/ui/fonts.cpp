@@ -80,6 +80,9 @@ ImFont* FontBook::add(const MappedFile& main, float points) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     ImFontConfig config;
     config.SizePixels = points * pixels_per_point_;
+    // Glyphs on whole pixels: a third of the atlas that horizontal oversampling takes.
+    config.OversampleH = 1;
+    config.PixelSnapH = true;
     config.GlyphRanges = ranges_.front().data();
     ImFont* font = nullptr;
     if (main.empty()) {
