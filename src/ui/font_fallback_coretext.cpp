@@ -1,8 +1,6 @@
 // macOS: fallback fonts through CoreText.
 #include "ui/font_fallback.h"
 
-#include <climits>
-
 #include <CoreText/CoreText.h>
 
 namespace tovarek {
@@ -11,12 +9,13 @@ namespace {
 // Releases a Core Foundation object at the end of the scope.
 template <typename T>
 struct Owned {
-    T ref = nullptr;
+    explicit Owned(T owned) : ref(owned) {}
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     ~Owned() {
         if (ref != nullptr) CFRelease(ref);
     }
+    T ref;
 };
 
 }  // namespace
@@ -39,7 +38,7 @@ std::optional<FontFace> fallback_face_for(char32_t c) {
 
     const Owned<CFURLRef> url{static_cast<CFURLRef>(CTFontCopyAttribute(font.ref, kCTFontURLAttribute))};
     if (url.ref == nullptr) return std::nullopt;
-    char path[PATH_MAX];
+    char path[4096];
     if (!CFURLGetFileSystemRepresentation(url.ref, true, reinterpret_cast<UInt8*>(path), sizeof path)) {
         return std::nullopt;
     }
