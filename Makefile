@@ -1,8 +1,11 @@
 # The two commands a newcomer needs: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# Where `make install` puts bin/tovarek, libexec/tovarek/, the desktop entry and the icons;
+# DESTDIR, when given, is put in front of it (staged installs).
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench install package clean
 
 deps:
 	bash scripts/install-deps
@@ -19,6 +22,13 @@ test: build
 
 bench: build
 	bash bench/run $(BUILD_DIR)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, tovarek_<version>_<arch>.deb, in $(BUILD_DIR).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) build-*

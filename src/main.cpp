@@ -1,8 +1,9 @@
+#include <optional>
 #include <system_error>
 
+#include "app/startup.h"
 #include "core/log.h"
 #include "core/shared_state.h"
-#include "app/startup.h"
 #include "platform/platform.h"
 #include "presence/addresses.h"
 #include "ui/window.h"
@@ -11,16 +12,30 @@ int main() {
     using namespace tovarek;
     platform::prepare_environment();
 
+    // A second agent would only fight the first over the ports and sit at "Preparing".
+    const auto instance = platform::lock_single_instance();
+    if (!instance) {
+        log_error("Could not check for another running Tovarek, starting anyway: " + instance.error().message);
+    } else if (!*instance) {
+        log_error("Tovarek is already running for this user; this start does nothing.");
+        return 0;
+    }
+
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
+    std::optional<NetworkSide> network;
     try {
-        start_server_thread(state);
+        network.emplace(state);
     } catch (const std::system_error& error) {
         log_error(std::string("failed to spawn thread: ") + error.what());
         return 1;
     }
 
-    if (const auto error = run_window(std::move(state))) {
-        log_error("Error: " + *error);
+    const auto window_failure = run_window(std::move(state));
+    // Closing the window ends the agent: every thread is stopped and joined, and a child
+    // process still running is ended rather than waited for.
+    network->stop();
+    if (window_failure) {
+        log_error("Error: " + *window_failure);
         return 1;
     }
     return 0;

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/shared_state.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace tovarek {
+
+class DiscoveryResponder;
+class InputWorkers;
 
 // The host name if it is valid UTF-8, else "Desktop".
 std::string device_name_from(const std::optional<std::string>& host_name);
@@ -13,9 +23,32 @@ std::string device_name_from(const std::optional<std::string>& host_name);
 // The system's host name as raw bytes, or nothing when the query fails.
 std::optional<std::string> query_host_name();
 
-// Starts the detached server thread: it starts discovery, builds the runtime and runs
-// the WebSocket server on it. Returns at once. Throws std::system_error when the thread
-// cannot be created.
-void start_server_thread(SharedState state);
+// The agent's network side and the owner of its threads:
+// - the discovery thread, which answers discovery requests until stop();
+// - the runtime's threads (the first of them is the server thread), on which the accept loop
+//   and every connection handler run; they end when the runtime is stopped, or by themselves
+//   when the server fails;
+// - through InputWorkers, one input worker thread per connection that was let in; each ends
+//   once its connection is gone and its queue is done, or at stop(), which drops what is
+//   queued and ends a child process still running (SIGTERM, then SIGKILL after a short grace).
+// Discovery starts before the listener, so that a taken port does not hide the agent.
+class NetworkSide {
+public:
+    // Starts every thread and returns at once. Throws std::system_error when a thread cannot
+    // be started (none is left running then).
+    explicit NetworkSide(SharedState state);
+    ~NetworkSide();
+    NetworkSide(const NetworkSide&) = delete;
+    NetworkSide& operator=(const NetworkSide&) = delete;
+
+    // Stops and joins every thread above, in that order. Safe to call more than once.
+    void stop();
+
+private:
+    std::unique_ptr<DiscoveryResponder> discovery_;
+    std::shared_ptr<InputWorkers> workers_;
+    std::unique_ptr<boost::asio::io_context> runtime_;
+    std::vector<std::thread> pool_;
+};
 
 }  // namespace tovarek

@@ -12,7 +12,18 @@ Approvals::Asked Approvals::ask(Phone phone, Wake wake) {
         if (std::find(allowed_.begin(), allowed_.end(), phone) != allowed_.end()) {
             return {Verdict::allowed, 0};
         }
+        const auto now = now_();
+        std::erase_if(declined_, [&](const auto& entry) { return now - entry.second >= decline_memory; });
+        if (std::any_of(declined_.begin(), declined_.end(), [&](const auto& entry) { return entry.first == phone; })) {
+            return {Verdict::declined, 0};
+        }
         id = next_id_++;
+        const bool address_busy =
+            std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.phone.ip == phone.ip; });
+        if (address_busy) {
+            waiting_.push_back({id, std::move(phone), std::move(wake)});
+            return {Verdict::pending, id};
+        }
         pending_.push_back({id, std::move(phone), std::move(wake)});
         notify = on_change_;
     }
@@ -29,11 +40,28 @@ Verdict Approvals::take_verdict(std::uint64_t id) {
     return verdict;
 }
 
+bool Approvals::promote(const std::string& ip) {
+    if (std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.phone.ip == ip; })) return false;
+    const auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const Pending& p) { return p.phone.ip == ip; });
+    if (next == waiting_.end()) return false;
+    pending_.push_back(std::move(*next));
+    waiting_.erase(next);
+    return true;
+}
+
 void Approvals::withdraw(std::uint64_t id) {
     Wake notify;
     {
         std::lock_guard lock(mutex_);
-        if (std::erase_if(pending_, [id](const Pending& p) { return p.id == id; }) > 0) notify = on_change_;
+        const auto shown = std::find_if(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
+        if (shown != pending_.end()) {
+            const std::string ip = shown->phone.ip;
+            pending_.erase(shown);
+            promote(ip);
+            notify = on_change_;
+        } else {
+            std::erase_if(waiting_, [id](const Pending& p) { return p.id == id; });
+        }
         decided_.erase(id);
     }
     if (notify) notify();
@@ -58,27 +86,35 @@ void Approvals::decide(std::uint64_t id, Verdict verdict) {
         const auto it = std::find_if(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
         if (it == pending_.end()) return;  // withdrawn or already decided
         const Phone phone = it->phone;
-        const auto settle = [&](const Pending& p) {
-            decided_[p.id] = verdict;
-            to_wake.push_back(p.wake);
-        };
         if (verdict == Verdict::allowed) {
             allowed_.push_back(phone);
-            // The same phone's other connections waiting for an answer are let in as well.
-            std::erase_if(pending_, [&](const Pending& p) {
-                if (!(p.phone == phone)) return false;
-                settle(p);
-                return true;
-            });
         } else {
-            settle(*it);
-            pending_.erase(it);
+            declined_.emplace_back(phone, now_());
         }
+        // The same phone's other connections waiting for an answer get the same one.
+        const auto settle = [&](const Pending& p) {
+            if (!(p.phone == phone)) return false;
+            decided_[p.id] = verdict;
+            to_wake.push_back(p.wake);
+            return true;
+        };
+        std::erase_if(pending_, settle);
+        std::erase_if(waiting_, settle);
+        promote(phone.ip);
     }
     // Woken outside the lock so that an asker may call back in at once.
     for (auto& wake : to_wake) {
         if (wake) wake();
     }
+}
+
+bool PromptGuard::answer_counts(std::uint64_t id, Approvals::Clock::time_point now) {
+    thread_.check("the prompt's guard");
+    if (id != shown_id_) {
+        shown_id_ = id;
+        shown_since_ = now;
+    }
+    return now - shown_since_ >= answer_delay;
 }
 
 }  // namespace tovarek

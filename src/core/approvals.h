@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -7,7 +8,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/thread_check.h"
 
 namespace tovarek {
 
@@ -28,30 +32,40 @@ struct ApprovalRequest {
 
 // The hand-off between connection handlers, which ask whether a phone may control this
 // computer, and the window, where the user answers. Thread-safe. A phone allowed once is
-// allowed for the rest of the run; nothing is kept between runs.
+// allowed for the rest of the run; a phone declined is declined at once, without asking, for
+// decline_memory; nothing is kept between runs. At most one request per address is up for
+// an answer at a time: further requests from that address wait behind it, so that one device
+// cannot bury the requests of others under its own.
 class Approvals {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto decline_memory = std::chrono::seconds(10);
+
     // Called once, on the deciding thread, when a request gets its verdict. It must only
     // hand the news over (post to the asker's executor), never block.
     using Wake = std::function<void()>;
 
     struct Asked {
-        Verdict verdict = Verdict::pending;  // allowed at once, or pending with id
+        Verdict verdict = Verdict::pending;  // allowed or declined at once, or pending with id
         std::uint64_t id = 0;
     };
+
+    // now: the clock that times declines; tests bring their own.
+    explicit Approvals(std::function<Clock::time_point()> now = Clock::now) : now_(std::move(now)) {}
 
     Asked ask(Phone phone, Wake wake);
 
     // The verdict of a request; a decided request is forgotten once its verdict is taken.
     Verdict take_verdict(std::uint64_t id);
 
-    // The asker went away: its pending request leaves the queue.
+    // The asker went away: its request leaves the queue.
     void withdraw(std::uint64_t id);
 
-    // The oldest pending request: the one the window prompts for.
+    // The oldest request up for an answer: the one the window prompts for.
     std::optional<ApprovalRequest> front() const;
 
-    // The user's answer. Allowing a phone also allows its other pending requests.
+    // The user's answer to a request up for an answer. It settles the same phone's other
+    // requests as well.
     void decide(std::uint64_t id, Verdict verdict);
 
     // Called, outside the lock, whenever a request joins or leaves the queue, so that the window
@@ -65,12 +79,34 @@ private:
         Wake wake;
     };
 
+    // Moves the oldest request waiting behind ip up for an answer, if ip has none up now.
+    bool promote(const std::string& ip);
+
+    std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
-    std::deque<Pending> pending_;
+    std::deque<Pending> pending_;  // up for an answer, oldest first; one per address
+    std::deque<Pending> waiting_;  // behind a request from the same address
     std::map<std::uint64_t, Verdict> decided_;
     std::vector<Phone> allowed_;
+    std::vector<std::pair<Phone, Clock::time_point>> declined_;
     std::uint64_t next_id_ = 1;
     Wake on_change_;
+};
+
+// Keeps an answer given too soon from counting: Allow and Decline are ignored until the prompt
+// for a request has been on screen for answer_delay, so that a click or Return meant for
+// something else as the prompt appears does not decide it. Used by the window's thread alone.
+class PromptGuard {
+public:
+    static constexpr auto answer_delay = std::chrono::milliseconds(800);
+
+    // Notes that the prompt for request id is on screen at now; whether an answer now counts.
+    bool answer_counts(std::uint64_t id, Approvals::Clock::time_point now);
+
+private:
+    ThreadAffinity thread_;
+    std::uint64_t shown_id_ = 0;
+    Approvals::Clock::time_point shown_since_;
 };
 
 }  // namespace tovarek

@@ -1,5 +1,7 @@
 #include "core/process.h"
 
+#include "core/descriptors.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,43 +9,18 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
+#include <string_view>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <set>
+#include <thread>
 
 extern char** environ;
 
 namespace tovarek {
 namespace {
-
-// Owns one file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // posix_spawn_file_actions_t with its destroy call.
 struct FileActions {
@@ -54,13 +31,75 @@ struct FileActions {
     posix_spawn_file_actions_t actions;
 };
 
-bool wait_succeeded(pid_t pid) {
-    int status = 0;
-    pid_t waited;
+// The children still running, so that shutdown can end them. Each child leads a process group
+// of its own, so that what it started (a shell's sleep, the helper's pactl) ends with it.
+struct RunningChildren {
+    std::mutex mutex;
+    std::set<pid_t> groups;
+    bool ended = false;  // after end_children: nothing new is started
+};
+
+RunningChildren& running_children() {
+    static RunningChildren children;
+    return children;
+}
+
+// Waits for the child to exit, then forgets it before reaping it: while it is unreaped its
+// pid cannot be reused, so end_children never signals a stranger. Fails unless the child
+// exited by itself with status 0.
+Result<void> wait_for_exit(pid_t pid, const std::string& program) {
+    siginfo_t info{};
+    int waited;
     do {
-        waited = ::waitpid(pid, &status, 0);
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     } while (waited < 0 && errno == EINTR);
-    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    {
+        auto& children = running_children();
+        std::lock_guard lock(children.mutex);
+        children.groups.erase(pid);
+    }
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != pid) return Error{"lost track of " + program};
+    if (WIFSIGNALED(status)) return Error{program + " ended by signal " + std::to_string(WTERMSIG(status))};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Error{program + " exited with status " + std::to_string(WEXITSTATUS(status))};
+    }
+    return {};
+}
+
+// posix_spawnattr_t with its destroy call: each child in a new process group. A child gets
+// standard input, output and error only: every other descriptor of the agent is close-on-exec
+// (descriptors.h), and where the system offers it (macOS), the spawn closes all others too.
+struct SpawnAttributes {
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        short flags = POSIX_SPAWN_SETPGROUP;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+        posix_spawnattr_setflags(&attributes, flags);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t attributes;
+};
+
+// Starts the child and notes it as running, unless shutdown has begun; 0 when not started.
+pid_t spawn(char* const* args, const FileActions& files) {
+    const SpawnAttributes attributes;
+    auto& children = running_children();
+    std::lock_guard lock(children.mutex);
+    if (children.ended) return 0;
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, args[0], &files.actions, &attributes.attributes, args, environ) != 0) return 0;
+    children.groups.insert(pid);
+    return pid;
 }
 
 std::string read_all(int fd) {
@@ -78,9 +117,11 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams) {
-    ChildResult result;
-    if (argv.empty()) return result;
+std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
+
+Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams) {
+    if (argv.empty()) return Error{cannot_run("")};
+    const std::string& program = argv.front();
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -88,38 +129,63 @@ ChildResult run_child(const std::vector<std::string>& argv, ChildStreams streams
     args.push_back(nullptr);
 
     FileActions files;
-    Fd read_end;
-    if (streams == ChildStreams::capture_output) {
-        int fds[2];
-        if (::pipe(fds) != 0) return result;
-        read_end = Fd(fds[0]);
-        Fd write_end(fds[1]);
-        // Close-on-exec keeps other children (spawned by other threads) from holding the pipe open.
-        ::fcntl(read_end.get(), F_SETFD, FD_CLOEXEC);
-        ::fcntl(write_end.get(), F_SETFD, FD_CLOEXEC);
-        posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
-        posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    // A child in a process group of its own must not read the terminal: it would be stopped.
+    posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    // Everything not named in the file actions is closed in the child.
+    if (streams == ChildStreams::inherit) {
+        posix_spawn_file_actions_addinherit_np(&files.actions, 1);
+        posix_spawn_file_actions_addinherit_np(&files.actions, 2);
+    }
+#endif
+    if (streams == ChildStreams::inherit) {
+        const pid_t pid = spawn(args.data(), files);
+        if (pid == 0) return Error{cannot_run(program)};
+        if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
+        return std::string();
+    }
 
-        pid_t pid = 0;
-        if (::posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ) != 0) {
-            return result;
+    auto pipe = open_pipe();
+    if (!pipe) return Error{cannot_run(program)};
+    Fd read_end = std::move(pipe->read_end);
+    Fd write_end = std::move(pipe->write_end);
+    posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
+    posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = spawn(args.data(), files);
+    if (pid == 0) return Error{cannot_run(program)};
+    // Close our copy of the write end so that the read sees end of file when the child exits.
+    write_end.reset();
+    std::string output = read_all(read_end.get());
+    if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
+    return output;
+}
+
+NoNewChildren::~NoNewChildren() {
+    auto& children = running_children();
+    std::lock_guard lock(children.mutex);
+    children.ended = false;
+}
+
+NoNewChildren end_children(std::chrono::milliseconds grace) {
+    auto& children = running_children();
+    const auto signal_all = [&](int signal) {
+        std::lock_guard lock(children.mutex);
+        children.ended = true;
+        for (const pid_t group : children.groups) ::kill(-group, signal);
+        return !children.groups.empty();
+    };
+    if (!signal_all(SIGTERM)) return {};
+    // The threads that wait for the children forget each one as it exits.
+    const auto give_up = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < give_up) {
+        {
+            std::lock_guard lock(children.mutex);
+            if (children.groups.empty()) return {};
         }
-        result.started = true;
-        // Close our copy of the write end so that the read sees end of file when the child exits.
-        write_end.reset();
-        result.output = read_all(read_end.get());
-        result.succeeded = wait_succeeded(pid);
-        return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ) != 0) {
-        return result;
-    }
-    result.started = true;
-    result.succeeded = wait_succeeded(pid);
-    return result;
+    signal_all(SIGKILL);
+    return {};
 }
 
 }  // namespace tovarek

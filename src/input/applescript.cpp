@@ -43,18 +43,17 @@ std::string keystroke_script(std::string_view text, const ModifierList& modifier
 
 std::optional<std::string> run_osascript(const std::string& script) {
     // The script is one argument of its own: no shell ever reads it.
-    const auto result = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
-    if (!result.started || !result.succeeded) return std::nullopt;
-    return decode_utf8_lossy(result.output);
+    const auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
+    if (!output) return std::nullopt;
+    return decode_utf8_lossy(*output);
 }
 
 void run_macos_shortcut(std::int32_t code, const ModifierList& modifiers) {
-    run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit);
+    static_cast<void>(run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit));
 }
 
 bool run_macos_shortcut_checked(std::int32_t code, const ModifierList& modifiers) {
-    const auto result = run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit);
-    return result.started && result.succeeded;
+    return run_child({"osascript", "-e", key_code_script(code, modifiers)}, ChildStreams::inherit).ok();
 }
 
 }  // namespace tovarek

@@ -16,10 +16,10 @@ void note_length(std::size_t length) {
 
 }  // namespace
 
-std::optional<std::string> InputChannel::send(ClientMessage message) {
+Result<void> InputChannel::send(ClientMessage message) {
     {
         std::lock_guard lock(mutex_);
-        if (receiver_gone_) return "channel closed";
+        if (receiver_gone_) return Error{"channel closed"};
         queue_.push_back(std::move(message));
         // The shared counter is touched only when this queue grows past its own peak.
         if (queue_.size() > peak_length_) {
@@ -28,7 +28,7 @@ std::optional<std::string> InputChannel::send(ClientMessage message) {
         }
     }
     ready_.notify_one();
-    return std::nullopt;
+    return {};
 }
 
 void InputChannel::close_sending() {
@@ -53,6 +53,22 @@ void InputChannel::close_receiving() {
     std::lock_guard lock(mutex_);
     receiver_gone_ = true;
     dropped.swap(queue_);
+}
+
+void InputChannel::abandon() {
+    std::deque<ClientMessage> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        sending_closed_ = true;
+        receiver_gone_ = true;
+        dropped.swap(queue_);
+    }
+    ready_.notify_one();
+}
+
+bool InputChannel::ended() {
+    std::lock_guard lock(mutex_);
+    return receiver_gone_;
 }
 
 std::size_t largest_input_queue_length() { return largest_length.load(std::memory_order_relaxed); }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -16,8 +17,8 @@ namespace tovarek {
 // when it ends, after which sends fail.
 class InputChannel {
 public:
-    // Queues without waiting. Returns the failure's description when the receiver is gone.
-    std::optional<std::string> send(ClientMessage message);
+    // Queues without waiting. Fails when the receiver is gone.
+    Result<void> send(ClientMessage message);
 
     // No more sends: the receiver takes what is queued and then sees the end.
     void close_sending();
@@ -28,6 +29,13 @@ public:
 
     // The receiver ends: what is still queued is dropped and later sends fail.
     void close_receiving();
+
+    // Shutdown, from any thread: what is queued is dropped, later sends fail, and the receiver
+    // sees the end once it is done with the message in hand.
+    void abandon();
+
+    // Whether the receiver has ended.
+    bool ended();
 
 private:
     std::mutex mutex_;

@@ -1,9 +1,10 @@
 #include "input/sender.h"
 
-#include <thread>
+#include <system_error>
 #include <utility>
 
 #include "core/log.h"
+#include "core/process.h"
 #include "input/channel.h"
 #include "input/worker.h"
 #include "platform/platform.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The worker thread: performs the connection's messages in order until the handler
 // has closed the queue and everything queued is done.
-void run_input_worker(std::shared_ptr<InputChannel> channel) {
+void run_input_worker(const std::shared_ptr<InputChannel>& channel) {
     InputWorker worker;
     worker.device = platform::open_input_device();
     if (!worker.device) {
@@ -30,9 +31,7 @@ void run_input_worker(std::shared_ptr<InputChannel> channel) {
 
 }  // namespace
 
-InputSender::InputSender() : sender_(std::make_shared<InputChannel>()) {
-    std::thread(run_input_worker, sender_).detach();
-}
+InputSender::InputSender(std::shared_ptr<InputChannel> channel) : sender_(std::move(channel)) {}
 
 InputSender::~InputSender() {
     if (sender_) sender_->close_sending();
@@ -48,8 +47,40 @@ InputSender& InputSender::operator=(InputSender&& other) noexcept {
     return *this;
 }
 
-std::optional<std::string> InputSender::send(ClientMessage message) {
+Result<void> InputSender::send(ClientMessage message) {
     return sender_->send(std::move(message));
+}
+
+InputWorkers::~InputWorkers() { stop(); }
+
+InputSender InputWorkers::start() {
+    auto channel = std::make_shared<InputChannel>();
+    std::vector<Worker> finished;
+    std::lock_guard lock(mutex_);
+    if (stopped_) throw std::system_error(std::make_error_code(std::errc::operation_canceled), "shutting down");
+    // Threads of connections that have ended are joined here, so that they do not pile up.
+    std::erase_if(workers_, [&](Worker& worker) {
+        if (!worker.channel->ended()) return false;
+        finished.push_back(std::move(worker));
+        return true;
+    });
+    for (auto& worker : finished) worker.thread.join();
+    workers_.push_back({std::thread(run_input_worker, channel), channel});
+    return InputSender(std::move(channel));
+}
+
+void InputWorkers::stop(std::chrono::milliseconds child_grace) {
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        workers.swap(workers_);
+    }
+    if (workers.empty()) return;
+    for (auto& worker : workers) worker.channel->abandon();
+    // A worker blocked on a child (a slow osascript) is freed by ending the child.
+    const auto children_ended = end_children(child_grace);
+    for (auto& worker : workers) worker.thread.join();
 }
 
 }  // namespace tovarek

@@ -1,34 +1,65 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/result.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
 
 struct InputChannel;
 
-// The sending end of one connection's input queue. Constructing it starts the
-// connection's worker thread; destroying it closes the queue, and the worker then
-// performs what is still queued and ends.
+// The sending end of one connection's input queue. Destroying it closes the queue, and the
+// worker then performs what is still queued and ends.
 class InputSender {
 public:
-    // Throws std::system_error when the worker thread cannot be started.
-    InputSender();
+    explicit InputSender(std::shared_ptr<InputChannel> channel);
     ~InputSender();
     InputSender(InputSender&&) noexcept;
     InputSender& operator=(InputSender&&) noexcept;
     InputSender(const InputSender&) = delete;
     InputSender& operator=(const InputSender&) = delete;
 
-    // Queues without waiting. Fails only when the worker has already ended;
-    // returns the failure's description then.
-    std::optional<std::string> send(ClientMessage message);
+    // Queues without waiting. Fails only when the worker has already ended.
+    Result<void> send(ClientMessage message);
 
 private:
     std::shared_ptr<InputChannel> sender_;
+};
+
+// Owns the input worker threads of every connection: one thread per connection that was let
+// in, each ending by itself once its queue is closed and drained. A worker's thread is joined
+// when a later one starts after it ended, or at stop.
+class InputWorkers {
+public:
+    InputWorkers() = default;
+    ~InputWorkers();
+    InputWorkers(const InputWorkers&) = delete;
+    InputWorkers& operator=(const InputWorkers&) = delete;
+
+    // Starts a worker with a queue of its own. Throws std::system_error when the thread cannot
+    // be started, or after stop.
+    InputSender start();
+
+    // Shutdown: queued input is dropped, child processes still running get SIGTERM and, after
+    // child_grace, SIGKILL, and every worker is joined. Safe to call more than once.
+    void stop(std::chrono::milliseconds child_grace = std::chrono::milliseconds(300));
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<InputChannel> channel;
+    };
+
+    std::mutex mutex_;
+    std::vector<Worker> workers_;
+    bool stopped_ = false;
 };
 
 }  // namespace tovarek

@@ -49,7 +49,7 @@ std::string_view trim_white_space(std::string_view text) {
 void take_screenshot() {
     const auto path = screenshot_path(home_directory(std::getenv("HOME")),
                                       seconds_since_epoch(std::chrono::system_clock::now()));
-    run_child({"screencapture", "-x", path}, ChildStreams::inherit);
+    static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
 }
 
 void toggle_mute() {
@@ -91,7 +91,25 @@ std::string set_mute_script(MuteState state) {
     return state == MuteState::muted ? "set volume with output muted" : "set volume without output muted";
 }
 
+std::optional<platform::MediaKey> media_key_for(SystemAction action) {
+    using Key = platform::MediaKey;
+    switch (action) {
+    case SystemAction::volume_up: return Key::sound_up;
+    case SystemAction::volume_down: return Key::sound_down;
+    case SystemAction::brightness_up: return Key::brightness_up;
+    case SystemAction::brightness_down: return Key::brightness_down;
+    case SystemAction::media_play_pause: return Key::play;
+    case SystemAction::media_next: return Key::next;
+    case SystemAction::media_previous: return Key::previous;
+    default: return std::nullopt;
+    }
+}
+
 void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
+    // A key-code script's key event does not reach the Mac's volume, brightness and media
+    // handling; the key's own system event does.
+    const auto key = media_key_for(message.action);
+    if (key && worker.device && platform::post_media_key(*worker.device, *key)) return;
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::mission_control: run_macos_shortcut(126, {"control down"}); break;

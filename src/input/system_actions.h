@@ -6,7 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/protocol.h"
+#include "platform/platform.h"
+
 namespace tovarek {
+
+// The media key whose own event performs the action (volume, brightness and media), or nothing.
+// Where the key cannot be posted, the action runs its key-code script instead.
+std::optional<platform::MediaKey> media_key_for(SystemAction action);
 
 // "{home}/Desktop/brisolde-{seconds}.png". No directory is created.
 std::string screenshot_path(std::string_view home, std::uint64_t seconds);

@@ -5,6 +5,7 @@
 namespace tovarek {
 
 void InputWorker::handle(const ClientMessage& message) {
+    thread.check("an input worker's state");
     std::visit([this](const auto& kind) { perform(*this, kind); }, message.kind);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_check.h"
 #include "protocol/protocol.h"
 #include "platform/platform.h"
 
@@ -15,6 +16,7 @@ struct Vec2 {
 
 // The state of one connection's input worker. Owned by its thread alone.
 struct InputWorker {
+    ThreadAffinity thread;
     platform::InputDevicePtr device;
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;

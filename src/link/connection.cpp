@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include "core/log.h"
 #include "input/sender.h"
+#include "link/pairing.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -32,10 +34,11 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
 
-// Larger messages end the connection with a read failure.
+// Larger messages, and larger single frames, end the connection with a read failure.
 constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
-
-enum class Pairing { waiting_for_hello, waiting_for_user, paired, declined };
+constexpr std::size_t max_frame_bytes = 16 * 1024 * 1024;
+// How much of a message one read takes at most.
+constexpr std::size_t read_chunk_bytes = 1024 * 1024;
 
 // Wakes the coroutines of one strand that wait on it. A notify with nobody waiting is
 // lost, so a waiter checks its condition first; on one strand nothing comes between.
@@ -58,19 +61,26 @@ private:
 // One connection, shared by the coroutine that reads and, while the user is asked, the
 // one that waits for the answer. Both run on the connection's strand.
 struct Session {
-    Session(asio::ip::tcp::socket socket, SharedState shared, const asio::any_io_executor& strand)
-        : ws(std::move(socket)), state(std::move(shared)), write_done(strand), verdict_ready(strand) {}
+    Session(asio::ip::tcp::socket socket, SharedState shared, std::shared_ptr<InputWorkers> input_workers,
+            std::string peer_address, const asio::any_io_executor& strand)
+        : ws(std::move(socket)),
+          state(std::move(shared)),
+          workers(std::move(input_workers)),
+          pairing(std::move(peer_address), state.device_name),
+          write_done(strand),
+          verdict_ready(strand) {}
 
     websocket::stream<beast::tcp_stream> ws;
     SharedState state;
-    std::string ip;
+    std::shared_ptr<InputWorkers> workers;
+    Pairing pairing;
     // Started once the phone is allowed: a connection the user has not let in costs no thread.
     std::optional<InputSender> sender;
-    Pairing pairing = Pairing::waiting_for_hello;
-    // While the user is asked: the request, and the hello to queue once the phone is allowed.
+    // While the user is asked: the question, so that it can be withdrawn.
     std::uint64_t request = 0;
-    std::optional<ClientMessage> waiting_hello;
     bool reading_ended = false;
+    // Set once the closing handshake has begun: nothing more is written.
+    bool closing = false;
     // Beast takes one write at a time, and both coroutines write.
     bool writing = false;
     Signal write_done;
@@ -99,71 +109,33 @@ struct EndOfReading {
     EndOfReading(const EndOfReading&) = delete;
     ~EndOfReading() {
         s.reading_ended = true;
-        if (s.pairing == Pairing::waiting_for_user) s.state.approvals->withdraw(s.request);
+        if (s.pairing.on_close().withdraw_question) s.state.approvals->withdraw(s.request);
         s.verdict_ready.notify();
     }
     Session& s;
 };
 
-asio::awaitable<error_code> send(Session& s, const std::string& text) {
-    error_code ec;
-    s.ws.text(true);
-    co_await s.ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
-    co_return ec;
-}
+// Whether the connection goes on after its share of the pairing actions.
+enum class NextStep { go_on, drop_connection };
 
-void queue(InputSender& sender, ClientMessage message) {
-    if (const auto failure = sender.send(std::move(message))) {
-        log_error("input queue send failed: " + *failure);
-    }
-}
-
-// Lets the phone's input through, starting its worker; false when the worker cannot start.
-bool pair(Session& s, ClientMessage hello) {
+// Hands a message to the input worker, starting the worker first; a worker that cannot start
+// drops the connection.
+NextStep queue(Session& s, ClientMessage message) {
     if (!s.sender) {
         try {
-            s.sender.emplace();
+            s.sender.emplace(s.workers->start());
         } catch (const std::system_error& error) {
             log_error(std::string("failed to spawn thread: ") + error.what());
-            return false;
+            return NextStep::drop_connection;
         }
     }
-    s.pairing = Pairing::paired;
-    queue(*s.sender, std::move(hello));
-    return true;
+    if (const auto sent = s.sender->send(std::move(message)); !sent) {
+        log_error("input queue send failed: " + sent.error().message);
+    }
+    return NextStep::go_on;
 }
 
-// Waits for the user's answer about this connection's phone and tells the phone.
-asio::awaitable<void> await_verdict(std::shared_ptr<Session> session) {
-    Session& s = *session;
-    auto verdict = Verdict::pending;
-    while (!s.reading_ended && (verdict = s.state.approvals->take_verdict(s.request)) == Verdict::pending) {
-        co_await s.verdict_ready.wait();
-    }
-    if (s.reading_ended) co_return;
-
-    co_await take_write_turn(s);
-    const WriteTurn turn{s};
-    if (s.reading_ended) co_return;
-    error_code ec;
-    if (verdict == Verdict::allowed) {
-        auto hello = std::move(*s.waiting_hello);
-        s.waiting_hello.reset();
-        if (!pair(s, std::move(hello))) {
-            // Dropped without a reply; the reading fails and ends.
-            beast::get_lowest_layer(s.ws).close();
-            co_return;
-        }
-        ec = co_await send(s, connected_reply(s.state.device_name));
-    } else {
-        s.pairing = Pairing::declined;
-        s.waiting_hello.reset();
-        ec = co_await send(s, error_reply("Connection declined"));
-        // The reading sees the phone's answering close as the end of the stream.
-        if (!ec) co_await s.ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
-    }
-    if (ec) beast::get_lowest_layer(s.ws).close();
-}
+asio::awaitable<void> await_verdict(std::shared_ptr<Session> session);
 
 // The news of the user's answer, brought from the window's thread to the connection's strand.
 Approvals::Wake wake_on(const asio::any_io_executor& strand, const std::shared_ptr<Session>& session) {
@@ -174,60 +146,85 @@ Approvals::Wake wake_on(const asio::any_io_executor& strand, const std::shared_p
     };
 }
 
-struct Step {
-    enum class Then { read_on, drop };
-    std::optional<std::string> reply;
-    Then then = Then::read_on;
-};
-
-// Acts on one text frame: the reply that is due, if any.
-Step act_on_text(std::string_view text, const std::shared_ptr<Session>& session, const asio::any_io_executor& strand) {
+// Carries out what needs no write: asking the user (an answer known at once is fed back to
+// the pairing rules), withdrawing the question, queueing input. Leaves the reply and the
+// close in actions for the writer.
+NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions, const asio::any_io_executor& strand) {
     Session& s = *session;
-    auto decoded = parse_client_message(text);
-    if (const auto* failure = std::get_if<DecodeFailure>(&decoded)) {
-        return {error_reply("Invalid message: " + failure->description)};
+    if (actions.ask_user) {
+        const auto asked = s.state.approvals->ask(*actions.ask_user, wake_on(strand, session));
+        if (asked.verdict == Verdict::pending) {
+            s.request = asked.id;
+            asio::co_spawn(strand, await_verdict(session), asio::detached);
+        } else {
+            actions = s.pairing.on_verdict(asked.verdict);
+        }
     }
-    auto& message = std::get<ClientMessage>(decoded);
-    const auto* hello = std::get_if<ClientMessage::Hello>(&message.kind);
-    switch (s.pairing) {
-    case Pairing::paired: {
-        const bool is_hello = hello != nullptr;
-        queue(*s.sender, std::move(message));
-        if (is_hello) return {connected_reply(s.state.device_name)};
-        return {};
-    }
-    case Pairing::declined:
-        return {};  // the connection is closing
-    case Pairing::waiting_for_user:
-        if (hello) return {};  // the user has been asked already
-        return {error_reply("Connect first")};
-    case Pairing::waiting_for_hello:
-        break;
-    }
-    if (!hello) return {error_reply("Connect first")};
+    if (actions.withdraw_question) s.state.approvals->withdraw(s.request);
+    if (actions.queue) return queue(s, std::move(*std::exchange(actions.queue, std::nullopt)));
+    return NextStep::go_on;
+}
 
-    const auto asked = s.state.approvals->ask(Phone{s.ip, hello->device_name}, wake_on(strand, session));
-    if (asked.verdict == Verdict::allowed) {
-        if (!pair(s, std::move(message))) return {std::nullopt, Step::Then::drop};
-        return {connected_reply(s.state.device_name)};
+// Writes the reply, then begins the closing handshake if asked. The caller holds the write
+// turn. False when the connection failed.
+asio::awaitable<bool> write_reply(Session& s, const PairingActions& actions) {
+    if (!actions.reply || s.closing) co_return true;
+    error_code ec;
+    s.ws.text(true);
+    co_await s.ws.async_write(asio::buffer(*actions.reply), asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec && actions.close) {
+        s.closing = true;
+        // The reading sees the phone's answering close as the end of the stream.
+        co_await s.ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
     }
-    s.pairing = Pairing::waiting_for_user;
-    s.request = asked.id;
-    s.waiting_hello = std::move(message);
-    asio::co_spawn(strand, await_verdict(session), asio::detached);
-    return {};
+    co_return !ec;
+}
+
+// Reads one whole message into buffer, frame by frame. Beast checks read_message_max against
+// the message so far plus the announced length whenever a data frame's header arrives, and
+// each read_some takes at most one data frame's header; so setting the limit before each read
+// to what the next frame may add refuses a frame over max_frame_bytes as its header arrives,
+// as well as a message over max_message_bytes.
+asio::awaitable<error_code> read_message(websocket::stream<beast::tcp_stream>& ws, beast::flat_buffer& buffer) {
+    error_code ec;
+    do {
+        ws.read_message_max(std::min(max_message_bytes, buffer.size() + max_frame_bytes));
+        co_await ws.async_read_some(buffer, read_chunk_bytes, asio::redirect_error(asio::use_awaitable, ec));
+    } while (!ec && !ws.is_message_done());
+    co_return ec;
+}
+
+// Waits for the user's answer about this connection's phone and tells the phone.
+asio::awaitable<void> await_verdict(std::shared_ptr<Session> session) {
+    Session& s = *session;
+    const auto strand = co_await asio::this_coro::executor;
+    auto verdict = Verdict::pending;
+    while (!s.reading_ended && (verdict = s.state.approvals->take_verdict(s.request)) == Verdict::pending) {
+        co_await s.verdict_ready.wait();
+    }
+    if (s.reading_ended) co_return;
+
+    co_await take_write_turn(s);
+    const WriteTurn turn{s};
+    if (s.reading_ended) co_return;
+    auto actions = s.pairing.on_verdict(verdict);
+    // Dropped without a reply when the worker cannot start or the write fails; the reading
+    // then fails and ends.
+    if (settle(session, actions, strand) == NextStep::drop_connection || !co_await write_reply(s, actions)) {
+        beast::get_lowest_layer(s.ws).close();
+    }
 }
 
 }  // namespace
 
-asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedState state, HandshakeSlot slot,
-                                        LinkLimits limits) {
+asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedState state,
+                                        std::shared_ptr<InputWorkers> workers, HandshakeSlot slot, LinkLimits limits) {
     const auto strand = co_await asio::this_coro::executor;
     error_code ec;
     const auto remote = socket.remote_endpoint(ec);
-    const auto session = std::make_shared<Session>(std::move(socket), std::move(state), strand);
+    const auto session = std::make_shared<Session>(std::move(socket), std::move(state), std::move(workers),
+                                                   ec ? std::string() : remote.address().to_string(), strand);
     Session& s = *session;
-    if (!ec) s.ip = remote.address().to_string();
 
     // No idle limit once connected: a phone may stay silent as long as it likes.
     s.ws.set_option(websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(), false});
@@ -237,24 +234,24 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
     if (ec) co_return;
 
     const EndOfReading end_of_reading{s};
+    // Each reply goes out as one frame, however long.
+    s.ws.auto_fragment(false);
     beast::flat_buffer buffer;
     for (;;) {
         buffer.clear();
         // A close from the phone ends the read with websocket::error::closed; Beast has
         // already answered it. Text frames that are not UTF-8 fail the read as well.
-        co_await s.ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
+        if (co_await read_message(s.ws, buffer)) co_return;
         if (!s.ws.got_text()) continue;
 
         const auto data = buffer.cdata();
         const std::string_view text(static_cast<const char*>(data.data()), data.size());
-        const auto step = act_on_text(text, session, strand);
-        if (step.then == Step::Then::drop) co_return;
-        if (!step.reply) continue;
+        auto actions = s.pairing.on_message(parse_client_message(text));
+        if (settle(session, actions, strand) == NextStep::drop_connection) co_return;
+        if (!actions.reply) continue;
         co_await take_write_turn(s);
         const WriteTurn turn{s};
-        if (s.pairing == Pairing::declined) continue;
-        if (co_await send(s, *step.reply)) co_return;
+        if (!co_await write_reply(s, actions)) co_return;
     }
 }
 

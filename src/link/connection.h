@@ -5,21 +5,26 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <memory>
+
 #include "core/shared_state.h"
 #include "link/limits.h"
 
 namespace tovarek {
 
+class InputWorkers;
+
 // Serves one phone on an accepted TCP connection: the WebSocket handshake within
 // limits.handshake_timeout, then the phone's frames one at a time, each reply written
 // before the next frame is read. A phone's first hello asks state.approvals; until the
 // user allows the phone in the window, its input is refused, and a decline ends the
-// connection. The connection's input worker starts once the phone is allowed.
+// connection. The connection's input worker starts on workers once the phone is allowed.
 // The handshake slot is freed when the handshake ends either way.
 // Must run on a strand that is also the socket's executor: the wait for the user's
 // answer runs beside the reading on that strand. Completes when the connection ends
 // or fails; the outcome is not reported.
 boost::asio::awaitable<void> handle_connection(boost::asio::ip::tcp::socket socket, SharedState state,
-                                               HandshakeSlot slot, LinkLimits limits = {});
+                                               std::shared_ptr<InputWorkers> workers, HandshakeSlot slot,
+                                               LinkLimits limits = {});
 
 }  // namespace tovarek

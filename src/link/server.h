@@ -3,6 +3,7 @@
 #include <utility>  // Boost 1.74's awaitable.hpp needs it first under GCC 12
 
 #include <cstdint>
+#include <memory>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,17 +14,20 @@
 
 namespace tovarek {
 
+class InputWorkers;
+
 // Binds the WebSocket listener on 0.0.0.0:port, then accepts phones as accept_phones does.
 // Completes only when binding or accepting fails, with that error.
-boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, std::uint16_t port = websocket_port,
-                                                            LinkLimits limits = {});
+boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, std::shared_ptr<InputWorkers> workers,
+                                                            std::uint16_t port = websocket_port, LinkLimits limits = {});
 
 // The accept loop on a listener that is already bound and listening: marks the server
 // ready, then gives every accepted connection its own detached handler task on its own
-// strand. Connections beyond limits.max_handshaking still in the handshake are closed at
+// strand; the workers of allowed phones are started on workers. Connections beyond limits.max_handshaking still in the handshake are closed at
 // once. Running out of descriptors or memory pauses accepting briefly; any other accept
 // failure closes the listener and completes the loop with that error.
 boost::asio::awaitable<boost::system::error_code> accept_phones(SharedState state,
+                                                               std::shared_ptr<InputWorkers> workers,
                                                                boost::asio::ip::tcp::acceptor listener,
                                                                LinkLimits limits = {});
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/result.h"
+
 namespace tovarek::platform {
 
 enum class Button { left, middle, right };
@@ -41,15 +43,53 @@ void click_button(InputDevice& device, Button button);
 // Releases every button this handle pressed and has not released.
 void release_held_buttons(InputDevice& device);
 
+// The keyboard's volume, brightness and media keys.
+enum class MediaKey { sound_up, sound_down, brightness_up, brightness_down, play, next, previous };
+
+// Presses and releases a media key as the keyboard's own key does, so that the system's volume,
+// brightness and media handling see it. False where the system has no such route (X11): the
+// caller then performs the action another way.
+bool post_media_key(InputDevice& device, MediaKey key);
+
 // Whether the system lets this process post input (macOS Accessibility; on X11,
-// a display with the XTEST extension). Cheap enough to ask once per frame.
+// a display with the XTEST extension). Asked from the window's thread only.
 bool accessibility_trusted();
 
 // Shows the user where the permission is granted. Returns once the helper exited.
 void open_accessibility_settings();
 
+// Whether screenshots the agent takes show other applications' windows (macOS Screen Recording;
+// without it a capture holds only the wallpaper). Always true on X11.
+bool screen_capture_allowed();
+
+// Shows the user where screen capture is granted. Returns once the helper exited.
+void open_screen_recording_settings();
+
 // Makes the agent's own helper programs findable (Linux: appends libexec/tovarek
-// beside the binary to the end of PATH). Called once at start, before any thread.
+// beside the binary to the end of PATH) and reads what the input workers need from the
+// main thread (macOS: the double-click interval). Called once at start on the main
+// thread, before any other thread.
 void prepare_environment();
+
+// Whether the agent starts when the user logs in (Linux: an XDG autostart entry; macOS: the
+// application registered as a login item). Asked of the system on every call.
+bool start_at_login_enabled();
+
+// Turns starting at login on or off. The error says, in words fit for the window, what could
+// not be written.
+Result<void> set_start_at_login(bool enabled);
+
+// The lock that makes this process the user's one running agent, held until it is released
+// (at the latest when the process ends).
+struct InstanceLock;
+
+struct InstanceLockDeleter {
+    void operator()(InstanceLock* lock) const;
+};
+using InstanceLockPtr = std::unique_ptr<InstanceLock, InstanceLockDeleter>;
+
+// Takes the user's single-instance lock. Null when another agent of this user holds it; an
+// error when no lock could be made at all (the caller may then go on without one).
+Result<InstanceLockPtr> lock_single_instance();
 
 }  // namespace tovarek::platform

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "core/descriptors.h"
 #include "core/process.h"
 #include "core/utf8.h"
 
@@ -83,15 +84,16 @@ std::vector<std::string> parse_ifconfig_output(std::string_view output) {
 }
 
 std::vector<std::string> collect_local_ipv4s() {
-    const ChildResult ifconfig = run_child({"ifconfig"}, ChildStreams::capture_output);
-    // Without net-tools (most Linux systems today) the interfaces are asked directly.
-    if (!ifconfig.started) return interface_ipv4s();
-    return parse_ifconfig_output(ifconfig.output);
+    const auto ifconfig = run_child({"ifconfig"}, ChildStreams::capture_output);
+    // Without net-tools (most Linux systems today), or when ifconfig fails, the interfaces are
+    // asked directly.
+    if (!ifconfig) return interface_ipv4s();
+    return parse_ifconfig_output(*ifconfig);
 }
 
 std::optional<std::string> local_ip_for(const sockaddr* peer, socklen_t peer_length) {
     if (peer == nullptr || peer->sa_family != AF_INET) return std::nullopt;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = open_socket(AF_INET, SOCK_DGRAM);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> result;
     sockaddr_in any{};

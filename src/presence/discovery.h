@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+
+#include "core/descriptors.h"
 
 #include "core/shared_state.h"
 
@@ -25,13 +28,27 @@ private:
     int fd_ = -1;
 };
 
-// Starts the detached discovery thread, which binds UDP 0.0.0.0:port and answers
-// discovery requests until the process ends; it ends silently when the port cannot
-// be bound. Returns at once. Throws std::system_error when the thread cannot be started.
-void spawn_discovery_responder(SharedState state, std::uint16_t port = discovery_port);
+// The discovery thread and its owner: the thread binds UDP 0.0.0.0:port and answers
+// discovery requests until stop(); it ends silently at once when the port cannot be bound.
+class DiscoveryResponder {
+public:
+    // Starts the thread and returns at once. Throws std::system_error when the thread cannot
+    // be started.
+    explicit DiscoveryResponder(const SharedState& state, std::uint16_t port = discovery_port);
+    // The same on a socket that is already bound (tests bind 127.0.0.1 on an ephemeral port).
+    DiscoveryResponder(const SharedState& state, UdpSocket bound);
+    ~DiscoveryResponder();
+    DiscoveryResponder(const DiscoveryResponder&) = delete;
+    DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
 
-// The same on a socket that is already bound (tests bind 127.0.0.1 on an ephemeral port).
-void spawn_discovery_responder(SharedState state, UdpSocket bound);
+    // Ends the thread and waits for it. Safe to call more than once.
+    void stop();
+
+private:
+    // Written to once, by stop(); the thread waits on it beside the socket.
+    Fd stop_signal_;
+    std::thread thread_;
+};
 
 // Whether a datagram is a discovery request: one JSON value, only white space after it,
 // an object whose "type" is the string "discover" and whose "protocol" is the string

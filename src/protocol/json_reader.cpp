@@ -1,9 +1,11 @@
 #include "protocol/json_reader.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <optional>
 #include <system_error>
+
+#include <fast_float/fast_float.h>
 
 namespace tovarek::json::detail {
 namespace {
@@ -19,7 +21,7 @@ constexpr std::size_t shown_length = 40;
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The decimal exponent of the leading significant digit of a checked number (3 for 1.5e3),
-// or nothing for zero. It tells overflow from underflow, which from_chars reports alike.
+// or nothing for zero. It tells overflow from underflow, which the conversion need not report.
 std::optional<long long> magnitude(std::string_view text) {
     std::size_t i = text[0] == '-' ? 1 : 0;
     long long index = 0, int_digits = 0, first_significant = -1;
@@ -280,14 +282,15 @@ bool Reader::read_number(Number& out, NumberMode mode) {
         pos_ = i;
         return true;
     }
+    // fast_float rather than std::from_chars: Apple's libc++ has no from_chars for double.
+    // Older fast_float releases give infinity or zero for a value out of range without an
+    // error, newer ones say result_out_of_range as well; both are read alike here.
     const char* end = out.text.data() + out.text.size();
-    const auto [ptr, ec] = std::from_chars(out.text.data(), end, out.value);
-    if (ec == std::errc::result_out_of_range) {
-        if (size && *size > 0) return fail("number out of range", start);
-        out.value = out.negative ? -0.0 : 0.0;
-    } else if (ec != std::errc() || ptr != end) {
-        return fail(invalid_number, start);
-    }
+    const auto [ptr, ec] = fast_float::from_chars(out.text.data(), end, out.value);
+    const bool out_of_range = ec == std::errc::result_out_of_range;
+    if ((ec != std::errc() && !out_of_range) || ptr != end) return fail(invalid_number, start);
+    if (std::isinf(out.value) || (out_of_range && size && *size > 0)) return fail("number out of range", start);
+    if (out_of_range || out.value == 0) out.value = out.negative ? -0.0 : 0.0;
     pos_ = i;
     return true;
 }

@@ -11,7 +11,7 @@
 
 namespace tovarek {
 
-WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point, bool accessibility_trusted) {
+WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point) {
     std::optional<Texture> header_icon;
     if (auto image = decode_png_rgba(assets::header_icon_png())) {
         // Drawn at 26 points: kept at twice its drawn size at most, not 1024 pixels.
@@ -21,18 +21,18 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
     return WindowApp{.shared = std::move(state),
                      .header_icon = std::move(header_icon),
                      .fonts = FontBook(pixels_per_point, coords_per_point),
-                     .coords_per_point = coords_per_point,
-                     .accessibility_trusted = accessibility_trusted,
-                     .drawn = std::nullopt};
+                     .coords_per_point = coords_per_point};
 }
 
 Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
-    return Scene{.panel = take_snapshot(app.shared, app.accessibility_trusted),
+    return Scene{.panel = take_snapshot(app.shared, app.permissions.last.input),
+                 .screen_capture = app.permissions.last.screen_capture,
                  .prompt = request ? std::optional(request->id) : std::nullopt};
 }
 
 void update_frame(WindowApp& app) {
+    current_permissions(app.permissions);
     app.drawn = current_scene(app);
     install_style(app.coords_per_point);
     const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};

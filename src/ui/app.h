@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "core/shared_state.h"
+#include "ui/autostart_checkbox.h"
 #include "ui/fonts.h"
+#include "ui/notice.h"
 #include "ui/snapshot.h"
 #include "ui/texture.h"
 
@@ -13,7 +15,8 @@ namespace tovarek {
 // What the panel shows that other threads and the system change. The window draws a frame
 // when it differs from what the last frame showed, or when the user does something.
 struct Scene {
-    PanelSnapshot panel;
+    PanelSnapshot panel;                  // with the input permission as the notice's cue
+    bool screen_capture = true;           // the other permission with a notice
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
 
     bool operator==(const Scene&) const = default;
@@ -26,19 +29,21 @@ struct WindowApp {
     std::optional<Texture> header_icon;  // absent when the embedded header image does not decode
     FontBook fonts;
     float coords_per_point = 1.0f;       // ImGui coordinates per point
-    bool accessibility_trusted = false;  // the answer of the latest trust check
+    StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
+    PermissionWatch permissions;         // what the notices show
     std::optional<Scene> drawn;          // what the latest frame showed
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.
 // Needs the window's ImGui and OpenGL contexts current.
-WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point, bool accessibility_trusted);
+WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point);
 
-// The scene as it is now: the shared state read under its locks, the latest trust answer.
+// The scene as it is now: the shared state read under its locks, the permissions as the
+// system last answered.
 Scene current_scene(const WindowApp& app);
 
-// One frame between ImGui::NewFrame and ImGui::Render: the style, then the panel of the
-// current scene, which becomes app.drawn.
+// One frame between ImGui::NewFrame and ImGui::Render: the permissions asked again when due,
+// the style, then the panel of the current scene, which becomes app.drawn.
 void update_frame(WindowApp& app);
 
 }  // namespace tovarek

@@ -97,13 +97,13 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
-    if (snapshot.show_notice) accessibility_notice(ui);
+    permission_notice(ui, app.permissions.last);
     add_space(ui, 16.0f);
     guide(ui);
-    // Sections below the guide go here, each starting with its own space.
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+    start_at_login_checkbox(ui, app.start_at_login);
 }
 
 }  // namespace tovarek

@@ -1,5 +1,6 @@
 #include "ui/prompt.h"
 
+#include <chrono>
 #include <string_view>
 
 #include <imgui_internal.h>  // SetFocusID: the prompt's default button takes the keyboard focus
@@ -27,6 +28,9 @@ std::string shown_name(std::string_view name) {
     return out;
 }
 
+// The agent listens on IPv4 only; 127.0.0.0/8 is this computer.
+bool is_loopback(std::string_view ip) { return ip.starts_with("127."); }
+
 bool enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
@@ -35,7 +39,8 @@ bool enter_pressed() {
 }  // namespace
 
 std::string approval_question(const Phone& phone) {
-    return "\xE2\x80\x9C" + shown_name(phone.device_name) + "\xE2\x80\x9D at " + phone.ip +
+    const std::string where = is_loopback(phone.ip) ? "on this computer" : "at " + phone.ip;
+    return "\xE2\x80\x9C" + shown_name(phone.device_name) + "\xE2\x80\x9D " + where +
            " wants to control this computer.";
 }
 
@@ -60,6 +65,12 @@ void approval_prompt(const DrawContext& ui, Approvals& approvals) {
         ImGui::GetCurrentContext()->NavDisableHighlight = false;
     }
 
+    // Kept across frames; the window draws on one thread only, which the guard checks.
+    static PromptGuard guard;
+    if (!guard.answer_counts(request->id, std::chrono::steady_clock::now())) {
+        add_space(ui, 16.0f);
+        return;
+    }
     const bool enter = enter_pressed();
     if (allow_clicked || (enter && !decline_focused)) {
         approvals.decide(request->id, Verdict::allowed);

@@ -14,7 +14,6 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "core/log.h"
-#include "platform/platform.h"
 #include "ui/app.h"
 #include "ui/assets.h"
 #include "ui/images.h"
@@ -30,8 +29,8 @@ constexpr int initial_height = 660;
 constexpr int minimum_width = 520;
 constexpr int minimum_height = 620;
 
-// Without input the window wakes this often to ask whether the system lets the agent post
-// input and to compare the shared state with what it shows; it draws only when one changed.
+// Without input the window wakes this often to ask for the permissions (when their watch says
+// so) and to compare the shared state with what it shows; it draws only when one changed.
 constexpr auto check_interval = std::chrono::milliseconds(500);
 
 // Frames drawn straight after input: a click or a hover takes ImGui a frame or two to settle.
@@ -180,8 +179,8 @@ void draw_frame(GLFWwindow* window, WindowApp& app) {
     glfwSwapBuffers(window);
 }
 
-// Draws a frame only when something changed: input, the shared state or the trust answer
-// (checked every half second), or characters the atlas still lacks.
+// Draws a frame only when something changed: input, the shared state or the permissions
+// (looked at every half second), or characters the atlas still lacks.
 void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
     using Clock = std::chrono::steady_clock;
     const auto needs_frame = [&] { return app.drawn != current_scene(app) || app.fonts.stale(); };
@@ -198,7 +197,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
             glfwWaitEventsTimeout(std::max(0.0, wait.count()));
         }
         if (Clock::now() >= next_check) {
-            app.accessibility_trusted = platform::accessibility_trusted();
+            current_permissions(app.permissions);  // asks the system when its watch says so
             next_check = Clock::now() + check_interval;
         }
         if (std::exchange(events.input, false)) settling = settling_frames + 1;
@@ -260,8 +259,7 @@ std::optional<std::string> run_window(SharedState state) {
     // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
     const auto approvals = state.approvals;
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
-    WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point,
-                             platform::accessibility_trusted());
+    WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();
     report_glyphs(app.fonts);

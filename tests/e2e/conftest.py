@@ -4,6 +4,8 @@ The agent binds the fixed ports 38475 (TCP) and 38476 (UDP), so these tests run 
 time. Everything talks to 127.0.0.1 only.
 """
 import asyncio
+import ctypes
+import ctypes.util
 import json
 import os
 import re
@@ -84,9 +86,10 @@ def xvfb():
 
 
 class Agent:
-    """The real agent with a temporary HOME; optionally with recording fakes first on PATH."""
+    """The real agent with a temporary HOME; optionally with recording fakes first on PATH.
+    binary: the agent to start, the build tree's by default."""
 
-    def __init__(self, display, fakes=True, extra_env=None):
+    def __init__(self, display, fakes=True, extra_env=None, binary=AGENT):
         self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
         self.record = self.home / "record.jsonl"
         self.record.touch()
@@ -100,7 +103,7 @@ class Agent:
         env.update(extra_env or {})
         self.stderr_path = self.home / "stderr.txt"
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([str(AGENT)], env=env, cwd=self.home,
+        self.process = subprocess.Popen([str(binary)], env=env, cwd=self.home,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait_ready(self, timeout=15.0):
@@ -132,11 +135,12 @@ class Agent:
 
 @pytest.fixture
 def start_agent(xvfb):
-    """Factory: start_agent(fakes=True, extra_env=None, wait=True) -> Agent. Stopped after the test."""
+    """Factory: start_agent(fakes=True, extra_env=None, wait=True, binary=AGENT) -> Agent.
+    Stopped after the test."""
     started = []
 
-    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display):
-        agent = Agent(display, fakes=fakes, extra_env=extra_env)
+    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display, binary=AGENT):
+        agent = Agent(display, fakes=fakes, extra_env=extra_env, binary=binary)
         started.append(agent)
         return agent.wait_ready() if wait else agent
 
@@ -194,7 +198,10 @@ class Phone:
         for _ in range(3):
             if text is not None:
                 break
-            approve_in_window(self.display)
+            try:
+                approve_in_window(self.display)
+            except AssertionError:
+                pass  # no prompt on screen (any more): the reply may be on its way
             try:
                 text = self.recv_raw(3.0)
             except asyncio.TimeoutError:
@@ -268,8 +275,63 @@ def press_in_window(display, key):
     xdotool(display, "keyup", "--window", window, key)
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display, window):
+    """Asks the window to close as a window manager's close button does: a WM_DELETE_WINDOW
+    client message, sent through libX11."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    assert connection, f"cannot open {display}"
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def process_gone(pid):
+    """Whether pid has exited (a zombie nobody reaped counts as gone)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+# The window ignores an answer in the first 0.8 s of a prompt; a second is safely past it.
+PROMPT_ANSWER_DELAY = 1.0
+
+
 def approve_in_window(display):
-    """The user presses Return on the window's prompt: the prompted phone is allowed."""
+    """The user presses Return on the window's prompt once it has been up long enough to take
+    an answer: the prompted phone is allowed (or declined, with the focus moved to Decline)."""
+    window = find_window(display)
+    wait_for(lambda: prompt_buttons(display, window), what="the prompt on screen")
+    time.sleep(PROMPT_ANSWER_DELAY)
     press_in_window(display, "Return")
 
 
@@ -321,6 +383,7 @@ def decline_in_window(display):
     """The user clicks "Decline" on the window's prompt."""
     window = find_window(display)
     buttons = wait_for(lambda: prompt_buttons(display, window), what="the prompt's buttons")
+    time.sleep(PROMPT_ANSWER_DELAY)
     x, y = buttons[1]
     xdotool(display, "mousemove", "--window", window, str(x), str(y))
     # A frame with the pointer over the button, then a press and release in later frames.

@@ -1,4 +1,7 @@
 """Only phones the user allows in the agent's window may control the computer."""
+import asyncio
+import time
+
 import pytest
 import websockets
 
@@ -61,10 +64,16 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
         phone.recv()
     assert phone.ws.close_code == 1000
 
-    # Declined is not remembered: the next hello asks again. Return declines too once the
-    # keyboard focus has moved from Allow to Decline.
+    # For a while, the same phone is declined at once, without a prompt.
+    declined_again = phone_factory()
+    declined_again.send({"type": "hello", "device_name": "Nokia"})
+    assert declined_again.recv(timeout=2) == DECLINED
+    with pytest.raises(websockets.exceptions.ConnectionClosedOK):
+        declined_again.recv()
+
+    # Return declines too once the keyboard focus has moved from Allow to Decline.
     again = phone_factory()
-    asks_the_user(again, "Nokia")
+    asks_the_user(again, "Nokia 2")
     window = find_window(xvfb.display)
     wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt on screen")
     press_in_window(xvfb.display, "Right")
@@ -73,7 +82,7 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
 
     # Each prompt starts with the focus on Allow.
     third = phone_factory()
-    asks_the_user(third, "Nokia")
+    asks_the_user(third, "Nokia 3")
     approve_in_window(xvfb.display)
     assert third.recv()["type"] == "connected"
 
@@ -95,3 +104,22 @@ def test_each_phone_is_allowed_on_its_own(xvfb, start_agent, phone_factory):
     # Another name from the same address is another phone.
     third = phone_factory()
     asks_the_user(third, "Galaxy Tab")
+
+
+def test_an_answer_in_the_first_moments_of_a_prompt_does_not_count(xvfb, start_agent, phone_factory):
+    start_agent()
+    phone = phone_factory()
+    asked_at = time.monotonic()
+    phone.send({"type": "hello", "device_name": "Pixel"})
+    # Return is pressed again and again from the moment the phone asks; only a press made once
+    # the prompt has been on screen for 0.8 s counts.
+    reply = None
+    while reply is None and time.monotonic() < asked_at + 20:
+        press_in_window(xvfb.display, "Return")
+        try:
+            reply = phone.recv(timeout=0.05)
+        except asyncio.TimeoutError:
+            pass
+    answered_at = time.monotonic()
+    assert reply is not None and reply["type"] == "connected"
+    assert answered_at - asked_at >= 0.8

@@ -2,12 +2,17 @@
 #include "fake/fake_platform.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace tovarek::platform {
 
 struct InputDevice {
     int id = 0;
 };
+
+struct InstanceLock {};
 
 namespace {
 
@@ -16,6 +21,12 @@ std::vector<fake::Event> recording;
 int next_id = 1;
 bool fail_creation = false;
 bool trusted = true;
+bool media_keys_posted = true;
+bool screen_capture = true;
+bool starts_at_login = false;
+std::optional<std::string> start_at_login_failure;
+int start_at_login_change_count = 0;
+bool instance_taken = false;
 
 void record(const InputDevice& device, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
@@ -44,12 +55,52 @@ void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::rel
 void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
 void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
 
+bool post_media_key(InputDevice& s, MediaKey key) {
+    std::lock_guard lock(recording_mutex);
+    if (!media_keys_posted) return false;
+    recording.push_back({.handle = s.id, .kind = fake::Event::Kind::media_key, .key = key});
+    return true;
+}
+
 bool accessibility_trusted() {
     std::lock_guard lock(recording_mutex);
     return trusted;
 }
 void open_accessibility_settings() {}
+bool screen_capture_allowed() {
+    std::lock_guard lock(recording_mutex);
+    return screen_capture;
+}
+void open_screen_recording_settings() {}
 void prepare_environment() {}
+
+bool start_at_login_enabled() {
+    std::lock_guard lock(recording_mutex);
+    return starts_at_login;
+}
+
+Result<void> set_start_at_login(bool enabled) {
+    std::lock_guard lock(recording_mutex);
+    ++start_at_login_change_count;
+    if (start_at_login_failure) return Error{*start_at_login_failure};
+    starts_at_login = enabled;
+    return {};
+}
+
+void InstanceLockDeleter::operator()(InstanceLock* lock) const {
+    {
+        std::lock_guard guard(recording_mutex);
+        instance_taken = false;
+    }
+    delete lock;
+}
+
+Result<InstanceLockPtr> lock_single_instance() {
+    std::lock_guard lock(recording_mutex);
+    if (instance_taken) return InstanceLockPtr();
+    instance_taken = true;
+    return InstanceLockPtr(new InstanceLock);
+}
 
 namespace fake {
 
@@ -63,6 +114,11 @@ void reset() {
     recording.clear();
     fail_creation = false;
     trusted = true;
+    media_keys_posted = true;
+    screen_capture = true;
+    starts_at_login = false;
+    start_at_login_failure.reset();
+    start_at_login_change_count = 0;
 }
 
 void set_creation_fails(bool fails) {
@@ -73,6 +129,31 @@ void set_creation_fails(bool fails) {
 void set_trusted(bool value) {
     std::lock_guard lock(recording_mutex);
     trusted = value;
+}
+
+void set_media_keys_posted(bool posted) {
+    std::lock_guard lock(recording_mutex);
+    media_keys_posted = posted;
+}
+
+void set_screen_capture_allowed(bool allowed) {
+    std::lock_guard lock(recording_mutex);
+    screen_capture = allowed;
+}
+
+void set_starts_at_login(bool enabled) {
+    std::lock_guard lock(recording_mutex);
+    starts_at_login = enabled;
+}
+
+void set_start_at_login_failure(std::optional<std::string> message) {
+    std::lock_guard lock(recording_mutex);
+    start_at_login_failure = std::move(message);
+}
+
+int start_at_login_changes() {
+    std::lock_guard lock(recording_mutex);
+    return start_at_login_change_count;
 }
 
 }  // namespace fake

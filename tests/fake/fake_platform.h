@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -8,14 +10,17 @@
 namespace tovarek::platform::fake {
 
 // One call made on the platform seam. handle tells apart the handles (and so the
-// connections) that made the calls; a, b are dx, dy or the line count.
+// connections) that made the calls; a, b are dx, dy or the line count; key is a media key's.
 struct Event {
-    enum class Kind { move, scroll_vertical, scroll_horizontal, press, release, click, release_held, released_handle };
+    enum class Kind {
+        move, scroll_vertical, scroll_horizontal, press, release, click, release_held, released_handle, media_key
+    };
     int handle = 0;
     Kind kind = Kind::move;
     std::int32_t a = 0;
     std::int32_t b = 0;
     Button button = Button::left;
+    MediaKey key = MediaKey::sound_up;
 
     bool operator==(const Event&) const = default;
 };
@@ -24,5 +29,14 @@ std::vector<Event> events();
 void reset();
 void set_creation_fails(bool fails);
 void set_trusted(bool trusted);
+// Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
+void set_media_keys_posted(bool posted);
+void set_screen_capture_allowed(bool allowed);
+
+// "Start at login": the state the system reports, a failure every change then meets (none:
+// changes succeed), and how many changes were asked for since reset().
+void set_starts_at_login(bool enabled);
+void set_start_at_login_failure(std::optional<std::string> message);
+int start_at_login_changes();
 
 }  // namespace tovarek::platform::fake

@@ -74,10 +74,11 @@ protected:
     Discovery() {
         UdpSocket socket = bound_loopback_socket();
         port_ = port_of(socket);
-        spawn_discovery_responder(SharedState("Studio Mac", {}), std::move(socket));
+        responder_.emplace(SharedState("Studio Mac", {}), std::move(socket));
     }
 
     std::uint16_t port_ = 0;
+    std::optional<DiscoveryResponder> responder_;
 };
 
 TEST_F(Discovery, AnswersTheSenderAtItsOwnPort) {

@@ -162,7 +162,7 @@ TEST(AcceptLoop, RunningOutOfDescriptorsPausesAcceptingInsteadOfEndingIt) {
     tcp::acceptor listener(runtime, loopback(0));
     const auto port = listener.local_endpoint().port();
     std::optional<error_code> ended;
-    asio::co_spawn(runtime, accept_phones(state, std::move(listener)),
+    asio::co_spawn(runtime, accept_phones(state, std::make_shared<InputWorkers>(), std::move(listener)),
                    [&ended](std::exception_ptr, error_code ec) { ended = ec; });
     runtime.poll();
 

@@ -176,11 +176,16 @@ TEST_F(PhoneLink, WithoutAnEventSourceTheConnectionStillAnswers) {
 
 TEST(RunServer, TakenPortEndsTheServerWithTheBindErrorAndLeavesItNotReady) {
     asio::io_context runtime;
-    const tcp::acceptor taken(runtime, loopback(0));
+    // The wildcard address, bound without reuse options and not listening: the server's bind of
+    // 0.0.0.0 fails on every system (macOS lets SO_REUSEADDR share a port held on 127.0.0.1 alone),
+    // and nothing on the network can connect to it meanwhile.
+    tcp::acceptor taken(runtime);
+    taken.open(tcp::v4());
+    taken.bind({asio::ip::address_v4::any(), 0});
 
     SharedState state("Studio Mac", {});
     std::optional<error_code> result;
-    asio::co_spawn(runtime, run_server(state, taken.local_endpoint().port()), [&result](std::exception_ptr, error_code ec) { result = ec; });
+    asio::co_spawn(runtime, run_server(state, std::make_shared<InputWorkers>(), taken.local_endpoint().port()), [&result](std::exception_ptr, error_code ec) { result = ec; });
     runtime.run_for(deadline);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, asio::error::address_in_use);

@@ -62,21 +62,29 @@ TEST_F(Pairing, AnAllowedPhoneIsLetInAtOnceOnEveryConnection) {
     EXPECT_EQ(prompt().phone, (Phone{"127.0.0.1", "Galaxy 2"}));
 }
 
-TEST_F(Pairing, DeclinedPhoneIsToldAndClosedAndAsksAgainNextTime) {
+TEST_F(Pairing, DeclinedPhoneIsToldAndClosedAndDeclinedAtOnceForAWhile) {
     auto& phone = connect();
     phone.send(hello_from("Galaxy"));
     state_.approvals->decide(prompt().id, Verdict::declined);
+    const auto closed = "<" + beast::websocket::make_error_code(beast::websocket::error::closed).message() + ">";
     EXPECT_EQ(phone.receive(), declined);
-    EXPECT_EQ(phone.receive(), "<" + beast::websocket::make_error_code(beast::websocket::error::closed).message() + ">");
+    EXPECT_EQ(phone.receive(), closed);
     EXPECT_EQ(phone.close_code(), beast::websocket::close_code::normal);
 
+    // Asking again at once is answered without asking the user (the unit tests show when
+    // the user is asked again).
     auto& again = connect();
-    again.send(hello_from("Galaxy"));
+    EXPECT_EQ(again.ask(hello_from("Galaxy")), declined);
+    EXPECT_EQ(again.receive(), closed);
+    EXPECT_FALSE(state_.approvals->front());
+    // Another phone from the same address is asked about.
+    auto& other = connect();
+    other.send(hello_from("Galaxy 2"));
     const auto request = prompt();
-    EXPECT_EQ(request.phone, galaxy);
-    EXPECT_EQ(again.ask(button_message("left", "click")), connect_first);
+    EXPECT_EQ(request.phone, (Phone{"127.0.0.1", "Galaxy 2"}));
+    EXPECT_EQ(other.ask(button_message("left", "click")), connect_first);
     state_.approvals->decide(request.id, Verdict::allowed);
-    EXPECT_EQ(again.receive(), connected);
+    EXPECT_EQ(other.receive(), connected);
     EXPECT_TRUE(platform::fake::events().empty());
 }
 
@@ -119,9 +127,9 @@ TEST_F(Pairing, TwoPhonesAreAskedAboutOneAfterTheOther) {
     EXPECT_EQ(nokia_phone.receive(), connected);
     nokia_phone.send(button_message("right", "click"));
     // Allowing one phone lets in no other.
-    auto& galaxy_again = connect();
-    galaxy_again.send(hello_from("Galaxy"));
-    EXPECT_EQ(galaxy_again.ask(button_message("left", "click")), connect_first);
+    auto& third = connect();
+    third.send(hello_from("Pixel 7"));
+    EXPECT_EQ(third.ask(button_message("left", "click")), connect_first);
     nokia_phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{

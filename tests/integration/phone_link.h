@@ -25,6 +25,7 @@
 
 #include "core/shared_state.h"
 #include "fake/fake_platform.h"
+#include "input/sender.h"
 #include "integration/support.h"
 #include "link/server.h"
 
@@ -177,7 +178,7 @@ protected:
         allow("Pixel");
         tcp::acceptor listener(*runtime_, loopback(0));
         port_ = listener.local_endpoint().port();
-        asio::co_spawn(*runtime_, accept_phones(state_, std::move(listener), limits), asio::detached);
+        asio::co_spawn(*runtime_, accept_phones(state_, workers_, std::move(listener), limits), asio::detached);
         for (int i = 0; i < 2; ++i) pool_.emplace_back([this] { runtime_->run(); });
     }
 
@@ -216,6 +217,7 @@ protected:
     }
 
     SharedState state_{"Studio Mac", {}};
+    std::shared_ptr<InputWorkers> workers_ = std::make_shared<InputWorkers>();
     std::unique_ptr<asio::io_context> runtime_ = std::make_unique<asio::io_context>(2);
     std::uint16_t port_ = 0;
     bool input_handles_ = true;  // false when the platform cannot create them

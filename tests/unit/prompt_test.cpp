@@ -31,5 +31,17 @@ TEST(ApprovalQuestion, NamesThePhoneAndWhereItConnectsFrom) {
     }
 }
 
+TEST(ApprovalQuestion, APhoneOnThisComputerIsSaidToBeHere) {
+    const struct {
+        std::string ip;
+        std::string question;
+    } rows[] = {
+        {"127.0.0.1", "\xE2\x80\x9CPixel\xE2\x80\x9D on this computer wants to control this computer."},
+        {"127.4.5.6", "\xE2\x80\x9CPixel\xE2\x80\x9D on this computer wants to control this computer."},
+        {"10.127.0.1", "\xE2\x80\x9CPixel\xE2\x80\x9D at 10.127.0.1 wants to control this computer."},
+    };
+    for (const auto& row : rows) EXPECT_EQ(approval_question({row.ip, "Pixel"}), row.question) << row.ip;
+}
+
 }  // namespace
 }  // namespace tovarek

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovarek::testing {
@@ -28,7 +30,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         write_program("osascript",
-                      "n=$(tr -cd '\\036' < \"$TOVAREK_RECORD\" | wc -c)\n"
+                      // Arithmetic expansion drops the spaces that BSD wc pads its count with.
+                      "n=$(( $(tr -cd '\\036' < \"$TOVAREK_RECORD\" | wc -c) ))\n"
                       "[ \"$n\" = \"${TOVAREK_FAKE_FAIL_AT:-0}\" ] && exit 1\n"
                       "[ -f \"$TOVAREK_FAKE_OUTPUT\" ] && cat \"$TOVAREK_FAKE_OUTPUT\"\n"
                       "[ -n \"$TOVAREK_FAKE_NOISE\" ] && echo \"$TOVAREK_FAKE_NOISE\" >&2\n"
@@ -36,6 +39,7 @@ protected:
         write_program("screencapture", "exit 0\n");
         std::ofstream touch(record_path());
         if (const char* path = std::getenv("PATH")) saved_path_ = path;
+        pad_wc_like_bsd();
         set_path(dir_.string() + ":" + saved_path_.value_or("/usr/bin:/bin"));
         ::setenv("TOVAREK_RECORD", record_path().c_str(), 1);
         ::setenv("TOVAREK_FAKE_OUTPUT", (dir_ / "output").c_str(), 1);
@@ -93,6 +97,23 @@ protected:
 
 private:
     std::filesystem::path record_path() const { return dir_ / "record"; }
+
+    // The stand-ins run with a wc that right-aligns its count in eight columns as BSD wc does, so
+    // that the counting that must hold on a Mac is exercised here too.
+    void pad_wc_like_bsd() {
+        std::string real_wc;
+        std::string_view path = saved_path_.value_or("/usr/bin:/bin");
+        while (real_wc.empty() && !path.empty()) {
+            const auto colon = path.find(':');
+            const auto candidate = std::filesystem::path(path.substr(0, colon)) / "wc";
+            if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) real_wc = candidate;
+            path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+        }
+        ASSERT_FALSE(real_wc.empty()) << "no wc on PATH";
+        const auto wc = dir_ / "wc";
+        std::ofstream(wc) << "#!/bin/sh\nprintf '%8s\\n' \"$('" << real_wc << "' \"$@\")\"\n";
+        std::filesystem::permissions(wc, std::filesystem::perms::owner_all);
+    }
 
     void write_program(const std::string& name, const std::string& body) {
         const auto path = dir_ / name;

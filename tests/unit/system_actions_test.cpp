@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "fake/fake_platform.h"
 #include "input/system_actions.h"
 #include "input/worker.h"
 #include "unit/recording_commands.h"
@@ -51,11 +52,87 @@ TEST(MuteToggle, UnmutesOnlyWhenTheQuerySaysMuted) {
 
 class SystemActions : public testing::RecordingCommands {
 protected:
+    void SetUp() override {
+        RecordingCommands::SetUp();
+        platform::fake::reset();
+    }
+    void TearDown() override {
+        platform::fake::reset();
+        RecordingCommands::TearDown();
+    }
+
     void perform(SystemAction action) {
         InputWorker worker;
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
     }
+
+    // With an input device, as the connection's worker has one.
+    void perform_with_device(SystemAction action) {
+        InputWorker worker;
+        worker.device = platform::open_input_device();
+        ASSERT_TRUE(worker.device);
+        worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
+    }
+
+    static std::vector<platform::MediaKey> posted_media_keys() {
+        std::vector<platform::MediaKey> keys;
+        for (const auto& event : platform::fake::events()) {
+            if (event.kind == platform::fake::Event::Kind::media_key) keys.push_back(event.key);
+        }
+        return keys;
+    }
 };
+
+// Volume, brightness and media go through the keyboard's own key events where the system can
+// post them (macOS), and fall back to the key-code scripts where it cannot (X11, whose helper
+// types the X media keysyms). Mute keeps its script on both.
+TEST_F(SystemActions, MediaKeysArePostedWhereTheSystemCanAndScriptedWhereItCannot) {
+    using Key = platform::MediaKey;
+    struct Case {
+        SystemAction action;
+        std::optional<Key> key;
+        std::string script;
+    };
+    const Case cases[] = {
+        {SystemAction::volume_up, Key::sound_up, key_code + "72"},
+        {SystemAction::volume_down, Key::sound_down, key_code + "73"},
+        {SystemAction::brightness_up, Key::brightness_up, key_code + "144"},
+        {SystemAction::brightness_down, Key::brightness_down, key_code + "145"},
+        {SystemAction::media_play_pause, Key::play, key_code + "100"},
+        {SystemAction::media_next, Key::next, key_code + "101"},
+        {SystemAction::media_previous, Key::previous, key_code + "98"},
+        {SystemAction::volume_mute, std::nullopt, ""},
+        {SystemAction::mission_control, std::nullopt, ""},
+        {SystemAction::screenshot, std::nullopt, ""},
+    };
+    std::vector<Key> keys;
+    for (const auto& c : cases) {
+        EXPECT_EQ(media_key_for(c.action), c.key);
+        if (c.key) {
+            perform_with_device(c.action);
+            keys.push_back(*c.key);
+        }
+    }
+    EXPECT_EQ(posted_media_keys(), keys);
+    EXPECT_EQ(runs(), Runs{});
+
+    platform::fake::set_media_keys_posted(false);
+    Runs scripts;
+    for (const auto& c : cases) {
+        if (!c.key) continue;
+        perform_with_device(c.action);
+        scripts.push_back(osascript(c.script));
+    }
+    EXPECT_EQ(runs(), scripts);
+    EXPECT_EQ(posted_media_keys(), keys);
+
+    platform::fake::set_media_keys_posted(true);
+    output("false\n");
+    perform_with_device(SystemAction::volume_mute);
+    scripts.push_back(osascript(mute_query));
+    scripts.push_back(osascript("set volume with output muted"));
+    EXPECT_EQ(runs(), scripts);
+}
 
 TEST_F(SystemActions, EachRunsItsFixedScript) {
     struct Case {

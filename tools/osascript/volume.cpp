@@ -23,16 +23,13 @@ bool perform_volume(VolumeCommand command, std::string& error) {
     // pactl translates its answer; the query below reads the untranslated one.
     ::setenv("LC_ALL", "C", 1);
     if (command == VolumeCommand::query_muted) {
-        const ChildResult result = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
-        if (!result.started) {
-            error = "cannot run pactl";
+        const auto output = run_child({"pactl", "get-sink-mute", default_sink}, ChildStreams::capture_output);
+        if (!output) {
+            const bool missing = output.error().message == cannot_run("pactl");
+            error = missing ? "cannot run pactl" : "pactl could not read the mute state";
             return false;
         }
-        if (!result.succeeded) {
-            error = "pactl could not read the mute state";
-            return false;
-        }
-        const std::string_view answer = trimmed(result.output);
+        const std::string_view answer = trimmed(*output);
         if (answer != "Mute: yes" && answer != "Mute: no") {
             error = "unexpected answer from pactl";
             return false;
@@ -41,13 +38,10 @@ bool perform_volume(VolumeCommand command, std::string& error) {
         return std::fflush(stdout) == 0;
     }
     const char* state = command == VolumeCommand::mute ? "1" : "0";
-    const ChildResult result = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
-    if (!result.started) {
-        error = "cannot run pactl";
-        return false;
-    }
-    if (!result.succeeded) {
-        error = "pactl could not change the mute state";
+    const auto changed = run_child({"pactl", "set-sink-mute", default_sink, state}, ChildStreams::capture_output);
+    if (!changed) {
+        const bool missing = changed.error().message == cannot_run("pactl");
+        error = missing ? "cannot run pactl" : "pactl could not change the mute state";
         return false;
     }
     return true;

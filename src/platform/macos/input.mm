@@ -1,28 +1,40 @@
-// macOS: pointer, scroll and button events posted through CoreGraphics.
+// macOS: pointer, scroll, button and media key events posted through CoreGraphics.
 #include "platform/platform.h"
 #include "platform/click_count.h"
+#include "platform/macos/event_logic.h"
+#include "platform/macos/start_settings.h"
 
 #import <AppKit/AppKit.h>
 #include <ApplicationServices/ApplicationServices.h>
+#include <IOKit/hidsystem/IOLLEvent.h>
+#include <IOKit/hidsystem/ev_keymap.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
-// Compiled without ARC: nothing here creates or keeps an Objective-C object. The NSEvent class
-// properties are read inside @autoreleasepool because the input worker thread has no pool of its own.
+// The input workers call these functions on their own threads. They read the pointer and the
+// displays through CoreGraphics only; AppKit is used for one thing, making the NSEvent that
+// carries a media key, which is an immutable object built and dropped on the calling thread.
+// Compiled without ARC: the only Objective-C object, that NSEvent, is autoreleased and lives in
+// the @autoreleasepool around it.
 
 namespace tovarek::platform {
+
+// The key-state and subtype values that event_logic.h writes out for tests on other systems.
+static_assert(macos::media_key_subtype == NX_SUBTYPE_AUX_CONTROL_BUTTONS);
+static_assert(macos::key_down_state == NX_KEYDOWN && macos::key_up_state == NX_KEYUP);
 
 struct InputDevice {
     explicit InputDevice(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
 
     // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
     CGEventSourceRef source = nullptr;
-    CGDirectDisplayID main_display = 0;
     ClickCounter clicks;              // press counts for the click-state field
     std::array<bool, 3> held{};       // pressed through this handle and not released yet, by Button
 };
@@ -32,6 +44,20 @@ void InputDeviceDeleter::operator()(InputDevice* device) const {
     delete device;
 }
 
+namespace macos {
+namespace {
+
+// Read on the main thread at start (prepare_environment), before any input worker exists.
+std::atomic<double> double_click_seconds{0.5};
+
+}  // namespace
+
+void remember_double_click_interval(double seconds) {
+    if (seconds > 0) double_click_seconds.store(seconds);
+}
+
+}  // namespace macos
+
 namespace {
 
 // What CoreGraphics calls each of our buttons. The button number is ignored by CoreGraphics
@@ -39,43 +65,58 @@ namespace {
 struct ButtonEvents {
     CGEventType down;
     CGEventType up;
+    CGEventType dragged;
     CGMouseButton number;  // 0 left, 1 right, 2 centre
 };
 
 ButtonEvents button_events(Button button) {
     switch (button) {
-    case Button::left: return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
-    case Button::right: return {kCGEventRightMouseDown, kCGEventRightMouseUp, kCGMouseButtonRight};
-    case Button::middle: return {kCGEventOtherMouseDown, kCGEventOtherMouseUp, kCGMouseButtonCenter};
+    case Button::left: return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGEventLeftMouseDragged, kCGMouseButtonLeft};
+    case Button::right:
+        return {kCGEventRightMouseDown, kCGEventRightMouseUp, kCGEventRightMouseDragged, kCGMouseButtonRight};
+    case Button::middle:
+        return {kCGEventOtherMouseDown, kCGEventOtherMouseUp, kCGEventOtherMouseDragged, kCGMouseButtonCenter};
     }
-    return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGMouseButtonLeft};
+    return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGEventLeftMouseDragged, kCGMouseButtonLeft};
 }
 
 bool& held(InputDevice& device, Button button) { return device.held[static_cast<std::size_t>(button)]; }
 
-// The pointer in the coordinates that mouse events take: the global display space, origin at the
-// top left of the main display, y growing downwards. [NSEvent mouseLocation] gives screen
-// coordinates in points with the origin at the bottom left of the main display (y growing
-// upwards), so y is flipped with the main display's height (CGDisplayPixelsHigh), the way
-// CGEventGetUnflippedLocation documents the relation of the two. Both coordinates are then cut to
-// whole points.
-CGPoint pointer_location(const InputDevice& device) {
-    NSPoint location;
-    @autoreleasepool {
-        location = [NSEvent mouseLocation];
-    }
-    const double height = static_cast<double>(CGDisplayPixelsHigh(device.main_display));
-    return CGPointMake(std::trunc(location.x), std::trunc(height - location.y));
+// The pointer in global display coordinates (origin at the top left of the main display, y
+// down): the location of a new event, which CoreGraphics fills in with the current one.
+std::optional<macos::Point> pointer_location() {
+    CGEventRef event = CGEventCreate(nullptr);
+    if (event == nullptr) return std::nullopt;
+    const CGPoint location = CGEventGetLocation(event);
+    CFRelease(event);
+    return macos::Point{location.x, location.y};
 }
 
-// Bits of [NSEvent pressedMouseButtons]: 1 << 0 the left button, 1 << 1 the right one. The system's
-// state, combining real devices and posted events, not just what this handle pressed.
-NSUInteger pressed_mouse_buttons() {
-    NSUInteger pressed;
-    @autoreleasepool {
-        pressed = [NSEvent pressedMouseButtons];
+// The bounds of the active displays, read afresh for each move so that a display plugged in,
+// removed or rearranged counts at once. The main display comes first.
+std::vector<macos::Rect> active_display_bounds() {
+    std::array<CGDirectDisplayID, 32> ids{};
+    std::uint32_t count = 0;
+    if (CGGetActiveDisplayList(static_cast<std::uint32_t>(ids.size()), ids.data(), &count) != kCGErrorSuccess) return {};
+    std::vector<macos::Rect> bounds;
+    bounds.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const CGRect r = CGDisplayBounds(ids[i]);
+        bounds.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
     }
-    return pressed;
+    return bounds;
+}
+
+// Buttons held down: pressed through this handle, or down in the session's combined state
+// (another device, another program).
+std::array<bool, 3> held_buttons(const InputDevice& device) {
+    std::array<bool, 3> result = device.held;
+    for (const Button button : {Button::left, Button::middle, Button::right}) {
+        const auto index = static_cast<std::size_t>(button);
+        result[index] = result[index] ||
+                        CGEventSourceButtonState(kCGEventSourceStateCombinedSessionState, button_events(button).number);
+    }
+    return result;
 }
 
 // Posts an event at the HID tap (where events of the HID system enter the window server) and
@@ -90,7 +131,9 @@ void post(CGEventRef event) {
 // A mouse button event at the pointer's current location. kCGMouseEventClickState holds the press
 // count: 1 a single click, 2 a double click, 3 a triple click, and so on.
 void post_button(const InputDevice& device, CGEventType type, CGMouseButton number, std::int64_t count) {
-    CGEventRef event = CGEventCreateMouseEvent(device.source, type, pointer_location(device), number);
+    const auto at = pointer_location();
+    if (!at) return;
+    CGEventRef event = CGEventCreateMouseEvent(device.source, type, CGPointMake(at->x, at->y), number);
     if (event == nullptr) return;
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, count);
     post(event);
@@ -101,45 +144,50 @@ std::int32_t negated(std::int32_t n) {
     return n == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -n;
 }
 
+CGEventType motion_event_type(macos::MotionType type) {
+    switch (type) {
+    case macos::MotionType::moved: return kCGEventMouseMoved;
+    case macos::MotionType::left_dragged: return kCGEventLeftMouseDragged;
+    case macos::MotionType::right_dragged: return kCGEventRightMouseDragged;
+    case macos::MotionType::other_dragged: return kCGEventOtherMouseDragged;
+    }
+    return kCGEventMouseMoved;
+}
+
 }  // namespace
 
 InputDevicePtr open_input_device() {
-    // The user's double-click setting, in seconds.
-    NSTimeInterval interval;
-    @autoreleasepool {
-        interval = [NSEvent doubleClickInterval];
-    }
-    InputDevicePtr device(new InputDevice(
-        std::chrono::duration_cast<ClickCounter::Clock::duration>(std::chrono::duration<double>(interval))));
+    InputDevicePtr device(new InputDevice(std::chrono::duration_cast<ClickCounter::Clock::duration>(
+        std::chrono::duration<double>(macos::double_click_seconds.load()))));
     // State id 0, the combined state of every source posting in this login session: the table
     // Apple advises for a program that posts events from within a login session. Null when no
     // source can be made; the caller then reports "Failed creating event source".
     device->source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
     if (device->source == nullptr) return nullptr;
-    // The main display holds the origin (0, 0) of the global display space.
-    device->main_display = CGMainDisplayID();
+    // The user's own mouse and keyboard are not held back after each posted event.
+    CGEventSourceSetLocalEventsSuppressionInterval(device->source, 0.0);
     return device;
 }
 
 void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
-    const CGPoint from = pointer_location(device);
-    const NSUInteger pressed = pressed_mouse_buttons();
-    // A held button makes the motion a drag, so that applications see the button down.
-    CGEventType type = kCGEventMouseMoved;
-    CGMouseButton number = kCGMouseButtonLeft;
-    if ((pressed & (NSUInteger{1} << 0)) != 0) {
-        type = kCGEventLeftMouseDragged;
-    } else if ((pressed & (NSUInteger{1} << 1)) != 0) {
-        type = kCGEventRightMouseDragged;
-        number = kCGMouseButtonRight;
+    std::array<std::int64_t, 3> counts{};
+    for (const Button button : {Button::left, Button::middle, Button::right}) {
+        counts[static_cast<std::size_t>(button)] = device.clicks.last_count(button);
     }
-    // Global display coordinates: positive dx moves right, positive dy moves down.
-    const CGPoint to = CGPointMake(from.x + dx, from.y + dy);
-    CGEventRef event = CGEventCreateMouseEvent(device.source, type, to, number);
+    const auto from = pointer_location();
+    if (!from) return;
+    const std::vector<macos::Rect> displays = active_display_bounds();
+    const macos::Motion motion = macos::plan_motion(*from, dx, dy, displays, held_buttons(device), counts);
+    CGEventRef event = CGEventCreateMouseEvent(device.source, motion_event_type(motion.type),
+                                               CGPointMake(motion.to.x, motion.to.y), button_events(motion.button).number);
     if (event == nullptr) return;
     // The motion since the last mouse movement event, in points, for applications that read deltas.
-    CGEventSetIntegerValueField(event, kCGMouseEventDeltaX, dx);
-    CGEventSetIntegerValueField(event, kCGMouseEventDeltaY, dy);
+    CGEventSetIntegerValueField(event, kCGMouseEventDeltaX, motion.delta_x);
+    CGEventSetIntegerValueField(event, kCGMouseEventDeltaY, motion.delta_y);
+    // A drag carries its button's press count, so that a double-click drag selects by word.
+    if (motion.type != macos::MotionType::moved) {
+        CGEventSetIntegerValueField(event, kCGMouseEventClickState, motion.click_state);
+    }
     post(event);
 }
 
@@ -176,6 +224,36 @@ void release_held_buttons(InputDevice& device) {
     for (const Button button : {Button::left, Button::middle, Button::right}) {
         if (held(device, button)) release_button(device, button);
     }
+}
+
+// The keyboard's volume, brightness and media keys reach the system as system-defined events, not
+// as key events; the same event, posted at the HID tap, does what the key does. The NSEvent is
+// only the way to build it: its CGEvent (owned by the autoreleased NSEvent) is what is posted.
+bool post_media_key(InputDevice&, MediaKey key) {
+    static_assert(NX_KEYTYPE_SOUND_UP == 0 && NX_KEYTYPE_SOUND_DOWN == 1 && NX_KEYTYPE_BRIGHTNESS_UP == 2 &&
+                  NX_KEYTYPE_BRIGHTNESS_DOWN == 3 && NX_KEYTYPE_PLAY == 16 && NX_KEYTYPE_NEXT == 17 &&
+                  NX_KEYTYPE_PREVIOUS == 18);
+    // Both events are made before either is posted: a press without its release would leave the
+    // key down, and a false answer must mean that nothing was posted.
+    @autoreleasepool {
+        std::array<CGEventRef, 2> events{};
+        const auto states = macos::media_key_events(key);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            NSEvent* event = [NSEvent otherEventWithType:NSEventTypeSystemDefined
+                                                location:NSZeroPoint
+                                           modifierFlags:static_cast<NSEventModifierFlags>(states[i].modifier_flags)
+                                               timestamp:0
+                                            windowNumber:0
+                                                 context:nil
+                                                 subtype:macos::media_key_subtype
+                                                   data1:states[i].data1
+                                                   data2:-1];
+            events[i] = event != nil ? [event CGEvent] : nullptr;
+            if (events[i] == nullptr) return false;
+        }
+        for (CGEventRef event : events) CGEventPost(kCGHIDEventTap, event);
+    }
+    return true;
 }
 
 }  // namespace tovarek::platform

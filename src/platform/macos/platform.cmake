@@ -2,20 +2,25 @@
 # bundle. Included by src/CMakeLists.txt on Apple only; Objective-C++ is enabled at the top level.
 
 set(TOVAREK_MACOS_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${TOVAREK_MACOS_DIR}/info_plist.cmake)
 
 add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/input.mm
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
-  ${TOVAREK_MACOS_DIR}/environment.cpp)
+  ${TOVAREK_MACOS_DIR}/autostart.mm
+  ${TOVAREK_MACOS_DIR}/environment.mm
+  ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
-  tovarek_platform_api tovarek_core
+  tovarek_platform_api tovarek_platform_macos_logic tovarek_core
   "-framework ApplicationServices"  # AXIsProcessTrusted
-  "-framework CoreGraphics"         # CGEvent*, CGMainDisplayID, CGDisplayPixelsHigh
+  "-framework CoreGraphics"         # CGEvent*, CGGetActiveDisplayList, CGDisplayBounds, CGPreflight*Access
   "-framework CoreFoundation"       # CFRelease
   "-framework AppKit"               # NSEvent
-  "-framework Foundation")
-# Manual reference counting, not ARC: input.mm only reads NSEvent class properties and creates,
-# keeps and releases no Objective-C object; the CoreGraphics objects are released by hand.
+  "-framework ServiceManagement"    # SMAppService (start at login)
+  "-framework Foundation")          # NSThread
+# Manual reference counting, not ARC: the Objective-C objects made here (an NSEvent for a media key,
+# SMAppService and NSError objects) are autoreleased ones inside an @autoreleasepool, and none is
+# kept; the CoreGraphics objects are released by hand.
 target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
 
 set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
@@ -26,14 +31,13 @@ set(TOVAREK_CODESIGN_IDENTITY "-" CACHE STRING "codesign identity for Tovarek.ap
 # Makes the executable target the application bundle bin/Tovarek.app. Called from the directory
 # that defines the target, as custom commands on a target must be.
 function(tovarek_macos_bundle target)
+  # Written here by the same function the tests run, then copied into the bundle by CMake.
+  set(info_plist ${CMAKE_CURRENT_BINARY_DIR}/Info.plist)
+  tovarek_write_info_plist(${info_plist})
   set_target_properties(${target} PROPERTIES
     MACOSX_BUNDLE TRUE
     OUTPUT_NAME Tovarek
-    MACOSX_BUNDLE_INFO_PLIST ${TOVAREK_MACOS_DIR}/Info.plist.in
-    MACOSX_BUNDLE_BUNDLE_NAME Tovarek
-    MACOSX_BUNDLE_GUI_IDENTIFIER ${TOVAREK_BUNDLE_ID}
-    MACOSX_BUNDLE_SHORT_VERSION_STRING 1.0
-    MACOSX_BUNDLE_BUNDLE_VERSION 1)
+    MACOSX_BUNDLE_INFO_PLIST ${info_plist})
 
   # The bundle icon, made from assets/icon.png (1024 x 1024) with the system's sips and iconutil:
   # an .iconset folder holds each size at 1x and 2x under the names iconutil expects.
@@ -58,7 +62,6 @@ function(tovarek_macos_bundle target)
       VERBATIM)
     target_sources(${target} PRIVATE ${icns})
     set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
-    set_target_properties(${target} PROPERTIES MACOSX_BUNDLE_ICON_FILE Tovarek.icns)
   else()
     message(WARNING "assets/icon.png is missing: Tovarek.app gets no icon")
   endif()

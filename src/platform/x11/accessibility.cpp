@@ -1,4 +1,4 @@
-// Linux (X11): the input permission.
+// Linux (X11): the input and screen capture permissions.
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -27,5 +27,9 @@ bool accessibility_trusted() {
 // X11 has no permission pane to open: posting input needs only the XTEST extension,
 // which the X server either offers or not.
 void open_accessibility_settings() {}
+
+// The screencapture helper reads the root window, which every X client may do.
+bool screen_capture_allowed() { return true; }
+void open_screen_recording_settings() {}
 
 }  // namespace tovarek::platform

@@ -118,4 +118,7 @@ void release_held_buttons(InputDevice& device) {
     }
 }
 
+// The X media keysyms are typed by the osascript helper from the key-code scripts instead.
+bool post_media_key(InputDevice&, MediaKey) { return false; }
+
 }  // namespace tovarek::platform

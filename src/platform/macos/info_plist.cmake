@@ -1,0 +1,23 @@
+# Tovarek.app's Info.plist, written from Info.plist.in. platform.cmake includes this file for the
+# bundle; the tests run it as a script on every system, so that the keys are checked on Linux too:
+#   cmake -DOUTPUT=<path> -P info_plist.cmake
+
+# LSMinimumSystemVersion: the oldest macOS whose APIs the agent calls (the permission checks
+# CGPreflightScreenCaptureAccess and CGPreflightPostEventAccess, NSLocalNetworkUsageDescription).
+set(TOVAREK_MACOS_MINIMUM "11.0")
+
+function(tovarek_write_info_plist output)
+  if(NOT DEFINED TOVAREK_BUNDLE_ID)
+    set(TOVAREK_BUNDLE_ID "dev.tovarek.agent")
+  endif()
+  set(TOVAREK_BUNDLE_NAME Tovarek)
+  set(TOVAREK_BUNDLE_EXECUTABLE Tovarek)
+  set(TOVAREK_BUNDLE_ICON_FILE Tovarek.icns)
+  set(TOVAREK_BUNDLE_SHORT_VERSION 1.0)
+  set(TOVAREK_BUNDLE_VERSION 1)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Info.plist.in ${output} @ONLY)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED OUTPUT)
+  tovarek_write_info_plist(${OUTPUT})
+endif()

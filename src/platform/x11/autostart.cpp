@@ -1,0 +1,132 @@
+// Linux: "Start at login" as an XDG autostart entry, which the desktop sessions read at login.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tovarek::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// $XDG_CONFIG_HOME/autostart/tovarek.desktop; the base directory specification says to ignore a
+// relative XDG_CONFIG_HOME and use ~/.config then.
+fs::path autostart_file() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    fs::path base;
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home != nullptr ? home : "") / ".config";
+    }
+    return base / "autostart" / "tovarek.desktop";
+}
+
+// The running binary as an Exec argument: quoted, with the characters the desktop entry
+// specification reserves inside quotes escaped, whenever it holds anything but plain path characters.
+std::string exec_argument(const std::string& path) {
+    const bool plain = path.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+                       std::string::npos;
+    if (plain) return path;
+    std::string quoted = "\"";
+    for (const char c : path) {
+        // The quoting rule puts a backslash before these; the string rule then doubles every backslash.
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+        } else if (c == '"' || c == '`' || c == '$') {
+            quoted += "\\\\";
+            quoted += c;
+        } else if (c == '%') {
+            quoted += "%%";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+Result<std::string> entry_text() {
+    std::error_code error;
+    std::string exe = fs::read_symlink("/proc/self/exe", error).string();
+    if (error) exe = "tovarek";
+    // A line break would end the Exec line early; no quoting carries one.
+    if (exe.find_first_of("\n\r") != std::string::npos) {
+        return Error{"Could not write the autostart entry: the agent's path holds a line break"};
+    }
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Tovarek\n"
+           "Comment=Use a phone as a touchpad and keyboard for this computer\n"
+           "Exec=" + exec_argument(exe) + "\n"
+           "Icon=tovarek\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+Error failure(std::string_view doing, const fs::path& path, int error) {
+    return Error{"Could not " + std::string(doing) + " " + path.string() + ": " + std::strerror(error)};
+}
+
+// Writes the whole text to a new file beside path and renames it over path, so that a session
+// logging in meanwhile never reads half an entry.
+Result<void> write_file(const fs::path& path, const std::string& text) {
+    const fs::path temporary = path.string() + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("write", path, errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return failure("write", path, error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return failure("write", path, error);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool start_at_login_enabled() {
+    // An entry with Hidden=true is how a user switches off an autostart entry without deleting it.
+    std::ifstream file(autostart_file());
+    if (!file) return false;
+    for (std::string line; std::getline(file, line);) {
+        if (line == "Hidden=true") return false;
+    }
+    return true;
+}
+
+Result<void> set_start_at_login(bool enabled) {
+    const fs::path path = autostart_file();
+    if (!enabled) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
+        return {};
+    }
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return failure("create", path.parent_path(), error.value());
+    const Result<std::string> text = entry_text();
+    if (!text) return text.error();
+    return write_file(path, *text);
+}
+
+}  // namespace tovarek::platform

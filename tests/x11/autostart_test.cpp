@@ -1,0 +1,113 @@
+// Linux: "Start at login" as an XDG autostart entry, in a scratch HOME and XDG_CONFIG_HOME.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tovarek {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// HOME and XDG_CONFIG_HOME for one test, restored afterwards.
+class ScratchHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_home_ = get("HOME");
+        saved_config_ = get("XDG_CONFIG_HOME");
+        char pattern[] = "/tmp/tovarek-autostart-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+    }
+    void TearDown() override {
+        restore("HOME", saved_home_);
+        restore("XDG_CONFIG_HOME", saved_config_);
+        fs::remove_all(root_);
+    }
+    static std::optional<std::string> get(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    fs::path root_;
+    std::optional<std::string> saved_home_, saved_config_;
+};
+
+TEST_F(ScratchHome, EntryGoesWhereTheBaseDirectorySpecificationSays) {
+    struct Case {
+        std::optional<std::string> config_home;  // relative to root_ when absolute
+        fs::path expected;                       // relative to root_
+    };
+    const Case cases[] = {
+        {"/config", "config/autostart/tovarek.desktop"},
+        {std::nullopt, "home/.config/autostart/tovarek.desktop"},
+        {"", "home/.config/autostart/tovarek.desktop"},
+        {"relative/config", "home/.config/autostart/tovarek.desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config_home.value_or("(unset)"));
+        if (!c.config_home) ::unsetenv("XDG_CONFIG_HOME");
+        else if (c.config_home->starts_with("/")) ::setenv("XDG_CONFIG_HOME", (root_.string() + *c.config_home).c_str(), 1);
+        else ::setenv("XDG_CONFIG_HOME", c.config_home->c_str(), 1);
+
+        EXPECT_FALSE(platform::start_at_login_enabled());
+        ASSERT_TRUE(platform::set_start_at_login(true).ok());
+        EXPECT_TRUE(platform::start_at_login_enabled());
+        EXPECT_TRUE(fs::exists(root_ / c.expected));
+        ASSERT_TRUE(platform::set_start_at_login(false).ok());
+        EXPECT_FALSE(platform::start_at_login_enabled());
+        EXPECT_FALSE(fs::exists(root_ / c.expected));
+        // Switching off what is already off is no failure.
+        EXPECT_TRUE(platform::set_start_at_login(false).ok());
+    }
+}
+
+TEST_F(ScratchHome, EntryStartsThisBinary) {
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ASSERT_TRUE(platform::set_start_at_login(true).ok());
+    const std::string text = read(root_ / "config/autostart/tovarek.desktop");
+    EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\nName=Tovarek\n")) << text;
+    EXPECT_NE(text.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + "\n"), std::string::npos) << text;
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ScratchHome, AnEntryTheUserHidIsOff) {
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    fs::create_directories(root_ / "config/autostart");
+    std::ofstream(root_ / "config/autostart/tovarek.desktop") << "[Desktop Entry]\nType=Application\nHidden=true\n";
+    EXPECT_FALSE(platform::start_at_login_enabled());
+    ASSERT_TRUE(platform::set_start_at_login(true).ok());
+    EXPECT_TRUE(platform::start_at_login_enabled());
+}
+
+TEST_F(ScratchHome, AFailedWriteSaysWhatAndWhy) {
+    // A file where the folder should be fails for root too, unlike a folder without write permission.
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    std::ofstream(root_ / "config") << "not a folder";
+    const Result<void> result = platform::set_start_at_login(true);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().message.find((root_ / "config").string()), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message.find("Not a directory"), std::string::npos) << result.error().message;
+    EXPECT_FALSE(platform::start_at_login_enabled());
+}
+
+}  // namespace
+}  // namespace tovarek
