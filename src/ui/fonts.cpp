@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -34,6 +35,39 @@ constexpr char32_t replacement_box = 0x25A1;  // □, drawn for a character no f
 void* font_data(const MappedFile& file) {
     // ImGui only reads font data; the mapping is read-only.
     return const_cast<char*>(file.bytes().data());
+}
+
+unsigned read_u16(std::string_view data, std::size_t at) {
+    return at + 2 <= data.size()
+               ? static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 8 | static_cast<unsigned char>(data[at + 1])
+               : 0;
+}
+
+std::size_t read_u32(std::string_view data, std::size_t at) {
+    return static_cast<std::size_t>(read_u16(data, at)) << 16 | read_u16(data, at + 2);
+}
+
+// The face's em as a share of its line height (hhea ascender - descender), which is what ImGui
+// sizes a font by; 0 when the tables cannot be read. Fallback faces are sized to the main font's
+// em, not to its line height: CJK fonts have taller lines and would otherwise come out small.
+float em_per_line(std::string_view font, int index = 0) {
+    const std::size_t base = font.starts_with("ttcf") ? read_u32(font, 12 + 4 * static_cast<std::size_t>(index)) : 0;
+    const unsigned tables = read_u16(font, base + 4);
+    unsigned units_per_em = 0;
+    int ascender = 0;
+    int descender = 0;
+    for (unsigned i = 0; i < tables; ++i) {
+        const std::size_t record = base + 12 + 16 * static_cast<std::size_t>(i);
+        const std::string_view tag = record + 4 <= font.size() ? font.substr(record, 4) : "";
+        const std::size_t offset = read_u32(font, record + 8);
+        if (tag == "head") units_per_em = read_u16(font, offset + 18);
+        if (tag == "hhea") {
+            ascender = static_cast<std::int16_t>(read_u16(font, offset + 4));
+            descender = static_cast<std::int16_t>(read_u16(font, offset + 6));
+        }
+    }
+    const int line = ascender - descender;
+    return units_per_em > 0 && line > 0 ? static_cast<float>(units_per_em) / static_cast<float>(line) : 0.0f;
 }
 
 std::string code_point_name(char32_t c) {
@@ -94,10 +128,14 @@ ImFont* FontBook::add(const MappedFile& main, float points) {
     }
     // Kept by the build when the font has the glyph, else ImGui picks U+FFFD or "?".
     font->FallbackChar = static_cast<ImWchar>(replacement_box);
-    // Each fallback face adds only the characters it was chosen for, at the same size.
+    // Each fallback face adds only the characters it was chosen for, at the main font's em.
+    const float main_em = main.empty() ? 0.0f : em_per_line(main.bytes());
+    const float main_size = config.SizePixels;
     std::size_t i = 1;
     for (const auto& [face, characters] : fallbacks_) {
         const MappedFile& data = file(face.path);
+        const float em = em_per_line(data.bytes(), face.index);
+        config.SizePixels = main_em > 0.0f && em > 0.0f ? main_size * main_em / em : main_size;
         config.MergeMode = true;
         config.FontDataOwnedByAtlas = true;
         config.FontNo = face.index;
