@@ -2,43 +2,16 @@
 
 #include <algorithm>
 
+#include "core/utf8.h"
+
 namespace tovarek {
-namespace {
-
-constexpr char32_t replacement = 0xFFFD;
-
-// The length of the UTF-8 sequence that starts with byte, or 0 if no sequence starts with it.
-int sequence_length(unsigned char byte) {
-    if (byte < 0x80) return 1;
-    if (byte >= 0xC2 && byte <= 0xDF) return 2;
-    if (byte >= 0xE0 && byte <= 0xEF) return 3;
-    if (byte >= 0xF0 && byte <= 0xF4) return 4;
-    return 0;
-}
-
-}  // namespace
 
 std::vector<char32_t> code_points(std::string_view utf8) {
     std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = sequence_length(lead);
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        int taken = 1;
-        bool valid = length != 0 && i + length <= utf8.size();
-        for (; valid && taken < length; ++taken) {
-            const auto next = static_cast<unsigned char>(utf8[i + taken]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        if (valid && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                      (length == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
-            valid = false;
-        }
-        out.push_back(valid ? c : replacement);
-        i += valid ? length : 1;
+    while (!utf8.empty()) {
+        const DecodedCodePoint next = decode_next(utf8);
+        out.push_back(next.code_point);
+        utf8.remove_prefix(next.length);
     }
     return out;
 }

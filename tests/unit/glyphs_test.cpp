@@ -23,7 +23,7 @@ TEST(CodePoints, DecodesUtf8AndReplacesWhatIsNotACharacter) {
         {"a\xFF" "b", {'a', 0xFFFD, 'b'}},              // not a lead byte
         {"\xC0\xAF", {0xFFFD, 0xFFFD}},                 // overlong
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},     // a surrogate
-        {"\xE2\x80", {0xFFFD, 0xFFFD}},                 // cut short
+        {"\xE2\x80", {0xFFFD}},                         // cut short: one replacement
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
