@@ -28,7 +28,7 @@ void perform_until_closed(InputChannel& channel, InputWorker& worker) {
     }
 }
 
-// The hello has already been answered by the connection handler.
+// The connection answers hellos itself and never queues one.
 void perform(InputWorker&, const ClientMessage::Hello&) {}
 
 }  // namespace tovarek
