@@ -59,13 +59,11 @@ void record_key(Observer& o, XKeyEvent& event, std::int64_t t) {
     o.arrived.notify_all();
 }
 
-void handle_event(Observer& o, XEvent& event, std::int64_t t) {
+// Raw motions are collected per read and handed over together: a lock and a wake-up per
+// motion would cost the bench more CPU than the agent under a flood, on the same two cores.
+void handle_event(Observer& o, XEvent& event, std::int64_t t, std::vector<std::int64_t>& motions) {
     if (event.type == GenericEvent && event.xcookie.extension == o.xi_opcode) {
-        if (event.xcookie.evtype == XI_RawMotion) {
-            std::lock_guard lock(o.mutex);
-            o.motions.push_back(t);
-            o.arrived.notify_all();
-        }
+        if (event.xcookie.evtype == XI_RawMotion) motions.push_back(t);
         return;
     }
     switch (event.type) {
@@ -88,10 +86,17 @@ void run(Observer& o) {
             ::poll(&fd, 1, 20);
             continue;
         }
-        while (XPending(o.display) > 0) {
+        std::vector<std::int64_t> motions;
+        // Bounded, so that a flood that never lets the queue run dry still hands motions over.
+        for (int taken = 0; taken < 1024 && XPending(o.display) > 0; ++taken) {
             XEvent event;
             XNextEvent(o.display, &event);
-            handle_event(o, event, now_ns());
+            handle_event(o, event, now_ns(), motions);
+        }
+        if (!motions.empty()) {
+            std::lock_guard lock(o.mutex);
+            o.motions.insert(o.motions.end(), motions.begin(), motions.end());
+            o.arrived.notify_all();
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,5 +53,9 @@ void park_pointer();
 // The floor: motions posted with XTest directly (absolute positions along a small circle,
 // one flush each), at rate_hz for seconds. Returns the stamp taken before each post.
 std::vector<std::int64_t> post_xtest_motion(double rate_hz, double seconds);
+
+// The flood's floor: relative motions, one pixel right then back, posted with XTest as fast as
+// the X connection takes them, flushed every batch motions, for seconds. Returns how many.
+std::size_t post_xtest_motion_flood(double seconds, int batch);
 
 }  // namespace bench

@@ -8,7 +8,7 @@
 namespace bench {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 std::int32_t truncate_i32(double v) {
     if (std::isnan(v)) return 0;
@@ -23,7 +23,7 @@ std::int32_t truncate_i32(double v) {
 
 Delta circle_delta(int phone, std::int64_t k) {
     // Phones start at different angles so that many of them do not all push one way.
-    const double angle = 2 * kPi * (static_cast<double>(k) / 200.0 + static_cast<double>(phone) * 0.618034);
+    const double angle = 2 * pi * (static_cast<double>(k) / 200.0 + static_cast<double>(phone) * 0.618034);
     return {3 * std::cos(angle), 3 * std::sin(angle)};
 }
 

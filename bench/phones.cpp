@@ -4,6 +4,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -46,6 +47,34 @@ PhoneHandle connect_phone(std::uint16_t port) {
 void send_text(Phone& phone, std::string_view text) {
     try {
         phone.ws.write(asio::buffer(text.data(), text.size()));
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+void send_text_frames(Phone& phone, const std::vector<std::string>& texts) {
+    std::string wire;
+    std::uint32_t key = 0x5a3c96e1;
+    for (const auto& text : texts) {
+        wire.push_back(static_cast<char>(0x81));  // final text frame
+        const std::size_t n = text.size();
+        if (n < 126) {
+            wire.push_back(static_cast<char>(0x80 | n));
+        } else if (n <= 0xffff) {
+            wire.push_back(static_cast<char>(0x80 | 126));
+            wire.push_back(static_cast<char>(n >> 8));
+            wire.push_back(static_cast<char>(n & 0xff));
+        } else {
+            throw std::runtime_error("frame too long for a batch");
+        }
+        key = key * 1664525 + 1013904223;  // any mask will do; it only has to be there
+        const char mask[4] = {static_cast<char>(key >> 24), static_cast<char>(key >> 16), static_cast<char>(key >> 8),
+                              static_cast<char>(key)};
+        wire.append(mask, 4);
+        for (std::size_t i = 0; i < n; ++i) wire.push_back(static_cast<char>(text[i] ^ mask[i % 4]));
+    }
+    try {
+        asio::write(phone.ws.next_layer(), asio::buffer(wire));
     } catch (const boost::system::system_error& error) {
         throw std::runtime_error(error.what());
     }

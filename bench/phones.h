@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -22,6 +23,10 @@ PhoneHandle connect_phone(std::uint16_t port);
 
 // Sends one text frame; blocks until the kernel has it. Throws on failure.
 void send_text(Phone& phone, std::string_view text);
+
+// Sends several text frames with one write (masked as a client's frames are), as a phone's
+// frames arrive when its network stack coalesces them. Throws on failure.
+void send_text_frames(Phone& phone, const std::vector<std::string>& texts);
 
 // The next text frame, or nothing when none arrives within timeout_ms. Throws on a closed connection.
 std::optional<std::string> receive_text(Phone& phone, int timeout_ms);

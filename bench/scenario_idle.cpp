@@ -39,12 +39,12 @@ struct Udp {
     Udp& operator=(const Udp&) = delete;
 
     void ask() const {
-        static constexpr char kRequest[] = R"({"type":"discover","protocol":"brisolde_v1"})";
+        static constexpr char discover_request[] = R"({"type":"discover","protocol":"brisolde_v1"})";
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(kDiscoveryPort);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(fd, kRequest, sizeof kRequest - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ::sendto(fd, discover_request, sizeof discover_request - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
     bool answered() const {
         char buffer[2048];

@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clock.h"
 #include "observer.h"
@@ -28,10 +32,42 @@ std::vector<PhoneHandle> connect_phones(int count) {
     std::vector<PhoneHandle> phones;
     for (int i = 0; i < count; ++i) {
         phones.push_back(connect_phone(kPort));
-        if (!say_hello(*phones.back(), "bench-phone", 5000))
+        if (!say_hello(*phones.back(), "bench-phone", 20000))
             throw std::runtime_error("no connected reply to a hello");
     }
     return phones;
+}
+
+// Frames per write in the flood: one write a frame caps the bench phone near 100,000 frames a
+// second on a 2-core machine, below what the agent takes.
+constexpr int kFloodBatch = 64;
+
+// One phone sending its circle as fast as it can, kFloodBatch frames per write; every frame of
+// a write carries the write's stamp.
+Sent send_flood(Phone& phone, double seconds) {
+    PointerModel model;
+    Sent sent;
+    std::vector<std::string> frames;
+    sent.first_ns = now_ns();
+    const std::int64_t end = sent.first_ns + static_cast<std::int64_t>(seconds * 1e9);
+    std::vector<bool> moves;
+    for (std::int64_t k = 0; now_ns() < end;) {
+        frames.clear();
+        moves.clear();
+        for (int i = 0; i < kFloodBatch; ++i, ++k) {
+            const Delta d = circle_delta(0, k);
+            frames.push_back(pointer_move_frame(d));
+            moves.push_back(model.step(d));
+        }
+        const std::int64_t t = now_ns();
+        send_text_frames(phone, frames);
+        for (const bool m : moves) {
+            if (m) sent.moving.push_back(t);
+        }
+        sent.frames += kFloodBatch;
+        sent.last_ns = t;
+    }
+    return sent;
 }
 
 // Every phone sends its circle at rate_hz (0: as fast as it can), phases spread evenly.
@@ -121,6 +157,18 @@ void prepare_pointer(Observer& observer) {
     sleep_ms(50);
 }
 
+// With BENCH_DUMP_DIR set, each run's write and motion stamps go to <dir>/<name>.writes and
+// <name>.motions (one CLOCK_MONOTONIC nanosecond figure a line), for matching with a stage trace.
+void dump_stamps(const std::string& name, const std::vector<std::int64_t>& writes,
+                 const std::vector<std::int64_t>& motions) {
+    const char* dir = std::getenv("BENCH_DUMP_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    for (const auto& [suffix, stamps] : {std::pair{".writes", &writes}, std::pair{".motions", &motions}}) {
+        std::ofstream out(std::string(dir) + "/" + name + suffix);
+        for (const std::int64_t t : *stamps) out << t << '\n';
+    }
+}
+
 std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(rate_hz)) + "hz"; }
 
 // One paced run: the phones draw circles at rate_hz for seconds, and every moving frame is
@@ -128,6 +176,7 @@ std::string rate_name(double rate_hz) { return std::to_string(static_cast<long>(
 struct PacedRun {
     Sent sent;
     std::vector<std::int64_t> latencies;
+    std::vector<std::int64_t> motions;
     double cpu = -1;
 };
 
@@ -138,7 +187,8 @@ PacedRun paced_run(Observer& observer, std::vector<PhoneHandle>& phones, double 
     run.sent = send_circles(phones, rate_hz, seconds);
     wait_motions(observer, since, run.sent.moving.size(), run.sent.last_ns + 10 * kSecond, 2 * kSecond);
     run.cpu = watch.percent();
-    run.latencies = match_in_order(run.sent.moving, motions_since(observer, since));
+    run.motions = motions_since(observer, since);
+    run.latencies = match_in_order(run.sent.moving, run.motions);
     return run;
 }
 
@@ -169,16 +219,19 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     std::int64_t since = now_ns();
     const auto posted = post_xtest_motion(rate_hz, seconds);
     wait_motions(*observer, since, posted.size(), now_ns() + 5 * kSecond, kSecond);
-    const auto floor = match_in_order(posted, motions_since(*observer, since));
+    const auto floor_motions = motions_since(*observer, since);
+    const auto floor = match_in_order(posted, floor_motions);
     print_latency("floor_xtest_" + rate, floor);
+    dump_stamps("floor_xtest_" + rate, posted, floor_motions);
 
     // The agent: one phone, frames written at rate_hz.
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
-    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
+    const auto [sent, latencies, motions, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     close_phone(*phones[0]);
 
     const std::string name = "pointer_" + rate;
+    dump_stamps(name, sent.moving, motions);
     print_latency(name, latencies);
     print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
                  "messages");
@@ -192,16 +245,29 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
 
 void pointer_flood(double seconds, pid_t agent) {
     auto observer = start_observer();
+
+    // The floor: what the X server takes from one client posting relative motion in batches.
+    prepare_pointer(*observer);
+    {
+        const std::int64_t since = now_ns();
+        const std::size_t posted = post_xtest_motion_flood(seconds / 2, kFloodBatch);
+        wait_motions(*observer, since, posted, now_ns() + 15 * kSecond, 2 * kSecond);
+        const auto motions = motions_since(*observer, since);
+        const double span = motions.empty() ? 0 : static_cast<double>(motions.back() - since) / 1e9;
+        print_figure("floor_xtest_flood_rate", span > 0 ? static_cast<double>(motions.size()) / span : 0, "msg/s");
+    }
+
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
     const std::int64_t since = now_ns();
     const CpuWatch watch(agent);
-    const Sent sent = send_circles(phones, 0, seconds);
+    const Sent sent = send_flood(*phones[0], seconds);
     const double cpu = watch.percent();
     // The backlog drains after the last write; wait a bounded while for it.
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);
     const auto motions = motions_since(*observer, since);
     close_phone(*phones[0]);
+    dump_stamps("flood", sent.moving, motions);
 
     // Backlog at each performed motion and at the last write: frames written but not yet
     // performed. It includes frames still in socket buffers, so it bounds the agent's queue from above.
@@ -232,7 +298,7 @@ void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent)
     auto observer = start_observer();
     prepare_pointer(*observer);
     auto phones = connect_phones(phone_count);
-    const auto [sent, latencies, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
+    const auto [sent, latencies, motions, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
     for (auto& phone : phones) close_phone(*phone);
 
     const std::string name = "scale_" + std::to_string(phone_count) + "x" + rate_name(rate_hz);

@@ -64,10 +64,10 @@ void type_text(Observer& observer, Phone& phone, const std::string& name, const 
 }
 
 void tap_enter(Observer& observer, Phone& phone) {
-    constexpr int kTaps = 20;
+    constexpr int taps = 20;
     const std::int64_t since = now_ns();
     std::vector<std::int64_t> writes;
-    for (int i = 0; i < kTaps; ++i) {
+    for (int i = 0; i < taps; ++i) {
         writes.push_back(now_ns());
         send_text(phone, R"({"type":"key_tap","key":"enter"})");
         // Each tap waits for its key press (bounded), so taps do not queue behind each other.

@@ -63,4 +63,21 @@ std::vector<std::int64_t> post_xtest_motion(double rate_hz, double seconds) {
     return stamps;
 }
 
+std::size_t post_xtest_motion_flood(double seconds, int batch) {
+    DisplayConnection c;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(c.display, &event, &error, &major, &minor))
+        throw std::runtime_error("the X server has no XTEST extension");
+    const std::int64_t end = now_ns() + static_cast<std::int64_t>(seconds * 1e9);
+    std::size_t posted = 0;
+    while (now_ns() < end) {
+        for (int i = 0; i < batch; ++i, ++posted) {
+            XTestFakeRelativeMotionEvent(c.display, posted % 2 == 0 ? 1 : -1, 0, CurrentTime);
+        }
+        XFlush(c.display);
+    }
+    XSync(c.display, False);
+    return posted;
+}
+
 }  // namespace bench

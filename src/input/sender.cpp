@@ -23,7 +23,7 @@ void run_input_worker(const std::shared_ptr<InputChannel>& channel) {
         log_error("Failed creating event source");
         return;
     }
-    while (auto message = channel->receive()) worker.handle(*message);
+    perform_until_closed(*channel, worker);
     // A phone that vanished mid-drag must not leave the button held down.
     platform::release_held_buttons(*worker.device);
     channel->close_receiving();

@@ -1,6 +1,10 @@
 #include "input/worker.h"
 
+#include <variant>
+#include <vector>
+
 #include "input/actions.h"
+#include "input/channel.h"
 
 namespace tovarek {
 
@@ -9,7 +13,22 @@ void InputWorker::handle(const ClientMessage& message) {
     std::visit([this](const auto& kind) { perform(*this, kind); }, message.kind);
 }
 
-// The hello has already been answered by the connection handler.
+void perform_until_closed(InputChannel& channel, InputWorker& worker) {
+    platform::prepare_input_thread();
+    std::vector<ClientMessage> batch;
+    while (channel.receive_all(batch)) {
+        for (const ClientMessage& message : batch) {
+            // Shutting down: the rest of the batch is dropped, as the queue was.
+            if (channel.abandoned()) break;
+            const bool moves = std::holds_alternative<ClientMessage::PointerMove>(message.kind);
+            if (!moves && worker.device) platform::flush_input(*worker.device);
+            worker.handle(message);
+        }
+        if (worker.device) platform::flush_input(*worker.device);
+    }
+}
+
+// The connection answers hellos itself and never queues one.
 void perform(InputWorker&, const ClientMessage::Hello&) {}
 
 }  // namespace tovarek

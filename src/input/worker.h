@@ -6,6 +6,8 @@
 
 namespace tovarek {
 
+class InputChannel;
+
 struct Vec2 {
     double x = 0;
     double y = 0;
@@ -23,5 +25,10 @@ struct InputWorker {
     // Performs one message. Never fails toward the caller: failures are dropped.
     void handle(const ClientMessage& message);
 };
+
+// The worker's loop: takes what the channel holds, a batch at a time, and performs it in
+// arrival order until the channel is closed and drained. Pointer motion is flushed once per
+// batch, and before any message that posts some other way, so that nothing overtakes it.
+void perform_until_closed(InputChannel& channel, InputWorker& worker);
 
 }  // namespace tovarek

@@ -119,21 +119,23 @@ struct EndOfReading {
 // Whether the connection goes on after its share of the pairing actions.
 enum class NextStep { go_on, drop_connection };
 
-// Hands a message to the input worker, starting the worker first; a worker that cannot start
-// drops the connection.
-NextStep queue(Session& s, ClientMessage message) {
-    if (!s.sender) {
-        try {
-            s.sender.emplace(s.workers->start());
-        } catch (const std::system_error& error) {
-            log_error(std::string("failed to spawn thread: ") + error.what());
-            return NextStep::drop_connection;
-        }
+// Starts the phone's input worker once it is let in; a worker that cannot start drops the
+// connection.
+NextStep start_worker(Session& s) {
+    if (s.sender) return NextStep::go_on;
+    try {
+        s.sender.emplace(s.workers->start());
+    } catch (const std::system_error& error) {
+        log_error(std::string("failed to spawn thread: ") + error.what());
+        return NextStep::drop_connection;
     }
+    return NextStep::go_on;
+}
+
+void queue(Session& s, ClientMessage message) {
     if (const auto sent = s.sender->send(std::move(message)); !sent) {
         log_error("input queue send failed: " + sent.error().message);
     }
-    return NextStep::go_on;
 }
 
 asio::awaitable<void> await_verdict(std::shared_ptr<Session> session);
@@ -162,7 +164,8 @@ NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions
         }
     }
     if (actions.withdraw_question) s.state.approvals->withdraw(s.request);
-    if (actions.queue) return queue(s, std::move(*std::exchange(actions.queue, std::nullopt)));
+    if (actions.start_worker && start_worker(s) == NextStep::drop_connection) return NextStep::drop_connection;
+    if (actions.queue && s.sender) queue(s, std::move(*std::exchange(actions.queue, std::nullopt)));
     return NextStep::go_on;
 }
 

@@ -12,10 +12,9 @@ PairingActions reply(std::string text) {
     return actions;
 }
 
-PairingActions queue(ClientMessage message, std::optional<std::string> reply = std::nullopt) {
+PairingActions queue(ClientMessage message) {
     PairingActions actions;
     actions.queue = std::move(message);
-    actions.reply = std::move(reply);
     return actions;
 }
 
@@ -33,7 +32,7 @@ PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
     switch (stage_) {
     case PairingStage::paired:
         // Later hellos are answered at once, as the first one was.
-        if (hello) return queue(std::move(message), connected_reply(server_name_));
+        if (hello) return reply(connected_reply(server_name_));
         return queue(std::move(message));
     case PairingStage::waiting_for_user:
         if (hello) return {};  // the user has been asked already
@@ -43,7 +42,6 @@ PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
         stage_ = PairingStage::waiting_for_user;
         PairingActions actions;
         actions.ask_user = Phone{peer_address_, hello->device_name};
-        waiting_hello_ = std::move(message);
         return actions;
     }
     case PairingStage::declined:
@@ -55,10 +53,11 @@ PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
 
 PairingActions Pairing::on_verdict(Verdict verdict) {
     if (stage_ != PairingStage::waiting_for_user || verdict == Verdict::pending) return {};
-    auto hello = std::move(*std::exchange(waiting_hello_, std::nullopt));
     if (verdict == Verdict::allowed) {
         stage_ = PairingStage::paired;
-        return queue(std::move(hello), connected_reply(server_name_));
+        auto actions = reply(connected_reply(server_name_));
+        actions.start_worker = true;
+        return actions;
     }
     stage_ = PairingStage::declined;
     auto actions = reply(error_reply("Connection declined"));
@@ -70,7 +69,6 @@ PairingActions Pairing::on_close() {
     PairingActions actions;
     actions.withdraw_question = stage_ == PairingStage::waiting_for_user;
     stage_ = PairingStage::ended;
-    waiting_hello_.reset();
     return actions;
 }
 

@@ -12,11 +12,12 @@ namespace tovarek {
 enum class PairingStage { waiting_for_hello, waiting_for_user, paired, declined, ended };
 
 // What the connection does after one event, in this order: ask the user (or withdraw the
-// question), queue a message for the input worker, write one reply, close.
+// question), start the input worker, queue a message for it, write one reply, close.
 struct PairingActions {
     std::optional<Phone> ask_user;  // then report the answer through on_verdict
     bool withdraw_question = false;
-    std::optional<ClientMessage> queue;  // starts the input worker first if it is not running
+    bool start_worker = false;           // the phone was let in: its input will follow
+    std::optional<ClientMessage> queue;  // input for the worker; a hello is answered here, never queued
     std::optional<std::string> reply;    // one text frame, written as it is
     bool close = false;                  // the closing handshake, after the reply
 };
@@ -44,8 +45,6 @@ private:
     std::string peer_address_;
     std::string server_name_;
     PairingStage stage_ = PairingStage::waiting_for_hello;
-    // While the user is asked: the hello to queue once the phone is allowed.
-    std::optional<ClientMessage> waiting_hello_;
 };
 
 }  // namespace tovarek

@@ -29,7 +29,18 @@ InputDevicePtr open_input_device();
 
 // Moves the pointer by whole points relative to where it is now: positive dx
 // moves right, positive dy moves down. A held button turns the motion into a drag.
+// The motion may wait in the handle's buffer until flush_input (X11 sends a batch of
+// motions in one write); every other call below sends at once, buffered motion first.
 void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy);
+
+// Called by each input worker on its own thread before it first waits for messages: asks
+// the system to run the thread promptly when a message wakes it, also while other programs
+// keep the processors busy. Best effort; nothing changes where the system has no such hint.
+void prepare_input_thread();
+
+// Sends the motion that move_pointer_by left buffered. The worker calls it before it
+// waits for more messages and before anything that posts some other way (helper programs).
+void flush_input(InputDevice& device);
 
 // Scrolls by n lines. Vertical: positive n scrolls as the wheel turned towards the
 // user on macOS (posted first wheel -n). Horizontal: posted second wheel -n.

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <cmath>
 #include <utility>
 
 #include "ui/assets.h"
@@ -11,15 +12,30 @@
 namespace tovarek {
 
 WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point) {
-    Fonts fonts = load_fonts(pixels_per_point, coords_per_point);
     std::optional<Texture> header_icon;
-    if (const auto image = decode_png_rgba(assets::header_icon_png())) header_icon.emplace(*image);
-    return WindowApp{std::move(state), std::move(header_icon), std::move(fonts), coords_per_point};
+    if (auto image = decode_png_rgba(assets::header_icon_png())) {
+        // Drawn at 26 points: kept at twice its drawn size at most, not 1024 pixels.
+        const int drawn_pixels = static_cast<int>(std::ceil(26.0f * pixels_per_point));
+        header_icon.emplace(reduced_to(std::move(*image), drawn_pixels));
+    }
+    return WindowApp{.shared = std::move(state),
+                     .header_icon = std::move(header_icon),
+                     .fonts = FontBook(pixels_per_point, coords_per_point),
+                     .coords_per_point = coords_per_point};
+}
+
+Scene current_scene(const WindowApp& app) {
+    const auto request = app.shared.approvals->front();
+    return Scene{.panel = take_snapshot(app.shared, app.permissions.last.input),
+                 .screen_capture = app.permissions.last.screen_capture,
+                 .prompt = request ? std::optional(request->id) : std::nullopt};
 }
 
 void update_frame(WindowApp& app) {
+    current_permissions(app.permissions);
+    app.drawn = current_scene(app);
     install_style(app.coords_per_point);
-    const DrawContext ui{app.fonts, app.coords_per_point};
+    const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};
 
     // The central panel covers the whole window and never scrolls: what does not fit is cut off.
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();

@@ -1,31 +1,49 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/shared_state.h"
 #include "ui/autostart_checkbox.h"
 #include "ui/fonts.h"
 #include "ui/notice.h"
+#include "ui/snapshot.h"
 #include "ui/texture.h"
 
 namespace tovarek {
+
+// What the panel shows that other threads and the system change. The window draws a frame
+// when it differs from what the last frame showed, or when the user does something.
+struct Scene {
+    PanelSnapshot panel;                  // with the input permission as the notice's cue
+    bool screen_capture = true;           // the other permission with a notice
+    std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
+
+    bool operator==(const Scene&) const = default;
+};
 
 // The window's application object: made once the window and its OpenGL context exist,
 // drawn every frame, released (texture included) when the window closes.
 struct WindowApp {
     SharedState shared;                  // the window's copy; shares server_ready and local_ips
     std::optional<Texture> header_icon;  // absent when the embedded header image does not decode
-    Fonts fonts;
+    FontBook fonts;
     float coords_per_point = 1.0f;       // ImGui coordinates per point
     StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
     PermissionWatch permissions;         // what the notices show
+    std::optional<Scene> drawn;          // what the latest frame showed
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.
 // Needs the window's ImGui and OpenGL contexts current.
 WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point);
 
-// One frame between ImGui::NewFrame and ImGui::Render: the style, then the panel.
+// The scene as it is now: the shared state read under its locks, the permissions as the
+// system last answered.
+Scene current_scene(const WindowApp& app);
+
+// One frame between ImGui::NewFrame and ImGui::Render: the permissions asked again when due,
+// the style, then the panel of the current scene, which becomes app.drawn.
 void update_frame(WindowApp& app);
 
 }  // namespace tovarek

@@ -17,4 +17,9 @@ struct RgbaImage {
 // Nothing when the bytes are not a PNG the decoder understands.
 std::optional<RgbaImage> decode_png_rgba(std::span<const unsigned char> png);
 
+// The image halved (each pixel the alpha-weighted mean of a 2 × 2 block) as often as it stays
+// at least min_size wide and high. An image drawn much smaller than it is then comes out smooth
+// without mipmaps, and its texture takes a fraction of the memory.
+RgbaImage reduced_to(RgbaImage image, int min_size);
+
 }  // namespace tovarek

@@ -11,6 +11,7 @@
 #include "ui/snapshot.h"
 #include "ui/style.h"
 #include "ui/web_address.h"
+#include "ui/texts.h"
 
 namespace tovarek {
 namespace {
@@ -20,28 +21,36 @@ struct Cell {
     std::string_view value;
 };
 
-// Image, title and status side by side, each centred on the row's middle.
+// Image, title and status side by side, each centred on the row's middle; the row is as tall
+// as its tallest item. Each item is placed on a line of its own: items sharing an ImGui line
+// would each count a full line from their lowered tops and make the row taller.
 void header_row(const DrawContext& ui, const std::optional<Texture>& icon, const PanelSnapshot& snapshot) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float icon_size = ui.pt(26.0f);
-    const float title_height = line_height(ui.fonts.heading);
+    const ImVec2 title_size = text_size(ui.fonts.heading, "Tovarek");
     const float status_height = line_height(ui.fonts.body);
-    const float row_height = std::max({icon ? icon_size : 0.0f, title_height, status_height});
-    const float top = ImGui::GetCursorPosY();
-    const auto centre = [&](float height) { ImGui::SetCursorPosY(top + (row_height - height) / 2); };
+    const float row_height = std::max({icon ? icon_size : 0.0f, title_size.y, status_height});
+    const ImVec2 origin = ImGui::GetCursorPos();
+    float x = origin.x;
+    const auto place = [&](float width, float height) {
+        ImGui::SetCursorPos(ImVec2(x, origin.y + (row_height - height) / 2));
+        x += width;
+    };
 
-    ImGui::BeginGroup();
     if (icon) {
-        centre(icon_size);
+        place(icon_size, icon_size);
         ImGui::Image(icon->id(), ImVec2(icon_size, icon_size));
-        ImGui::SameLine(0.0f, spacing + ui.pt(4.0f));
+        x += spacing + ui.pt(4.0f);
     }
-    centre(title_height);
+    place(title_size.x, title_size.y);
     text(ui, ui.fonts.heading, palette::text, "Tovarek", Wrap::none);
-    ImGui::SameLine(0.0f, spacing + ui.pt(10.0f));
-    centre(status_height);
+    x += spacing + ui.pt(10.0f);
+    place(0.0f, status_height);
     text(ui, ui.fonts.body, snapshot.status_color, snapshot.status_text, Wrap::none);
-    ImGui::EndGroup();
+
+    // The space the row takes: its height, then the item spacing like any item.
+    ImGui::SetCursorPos(origin);
+    ImGui::Dummy(ImVec2(1.0f, row_height));
 }
 
 // Two columns, 24 points apart and at least 220 wide; rows 14 points apart and as high
@@ -65,34 +74,33 @@ void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
     ImGui::EndGroup();
 }
 
+// The separator, "How it works" and the three steps.
+void guide(const DrawContext& ui) {
+    separator(ui);
+    add_space(ui, 6.0f);
+    text(ui, ui.fonts.body, palette::bright_text, "How it works", Wrap::at_panel_edge);
+    add_space(ui, 8.0f);
+    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().guide, Wrap::at_panel_edge);
+}
+
 }  // namespace
 
 void draw_panel(const DrawContext& ui, WindowApp& app) {
-    const Permissions& permissions = current_permissions(app.permissions);
-    const PanelSnapshot snapshot = take_snapshot(app.shared, permissions.input);
+    const PanelSnapshot& snapshot = app.drawn->panel;
     const std::string port = std::to_string(websocket_port);
 
     header_row(ui, app.header_icon, snapshot);
     add_space(ui, 4.0f);
-    text(ui, ui.fonts.body, palette::secondary_text,
-         "Open the phone app, search for this Mac, then connect.", Wrap::at_panel_edge);
+    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().instruction, Wrap::at_panel_edge);
     add_space(ui, 16.0f);
     approval_prompt(ui, *app.shared.approvals);
     status_grid(ui, {{{"Port", port},
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
-    permission_notice(ui, permissions);
+    permission_notice(ui, app.permissions.last);
     add_space(ui, 16.0f);
-    separator(ui);
-    add_space(ui, 6.0f);
-    text(ui, ui.fonts.body, palette::bright_text, "How it works", Wrap::at_panel_edge);
-    add_space(ui, 8.0f);
-    text(ui, ui.fonts.body, palette::secondary_text,
-         "1. Keep the Mac and phone on the same Wi-Fi.\n"
-         "2. Tap Search in the phone app.\n"
-         "3. Choose this Mac and connect.",
-         Wrap::at_panel_edge);
+    guide(ui);
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());

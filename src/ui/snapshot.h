@@ -19,6 +19,8 @@ struct PanelSnapshot {
     std::string ip_text;      // first local address, or "Unavailable"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
     bool show_notice = false; // the input permission is missing
+
+    bool operator==(const PanelSnapshot&) const = default;
 };
 
 // Reads server_ready and then local_ips, each under its own lock and never both at once.

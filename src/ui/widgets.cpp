@@ -12,6 +12,8 @@ namespace {
 
 constexpr float card_gap = 2.0f;  // points between a card's label and its value
 
+}  // namespace
+
 ImVec2 text_size(ImFont* font, std::string_view s) {
     ImGui::PushFont(font);
     const ImVec2 size = ImGui::CalcTextSize(s.data(), s.data() + s.size());
@@ -19,9 +21,8 @@ ImVec2 text_size(ImFont* font, std::string_view s) {
     return size;
 }
 
-}  // namespace
-
-void text(const DrawContext&, ImFont* font, Rgb color, std::string_view s, Wrap wrap) {
+void text(const DrawContext& ui, ImFont* font, Rgb color, std::string_view s, Wrap wrap) {
+    ui.shown.add(s);
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(color));
     // A wrap position of 0 means the right edge of the panel's content area.
@@ -52,6 +53,7 @@ void separator(const DrawContext& ui) {
 }
 
 bool push_button(const DrawContext& ui, const char* label) {
+    ui.shown.add(label);
     const ImVec2 label_size = text_size(ui.fonts.button, label);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     const bool clicked = ImGui::InvisibleButton(

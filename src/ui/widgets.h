@@ -6,12 +6,17 @@
 
 #include "ui/color.h"
 #include "ui/fonts.h"
+#include "ui/glyphs.h"
 
 namespace tovarek {
 
-// What drawing needs beyond ImGui's current context: the baked fonts and the size of a point.
+// What drawing needs beyond ImGui's current context: the baked fonts, where drawn texts
+// register their characters (so that the atlas gets their glyphs), and the size of a point.
+// The widgets below register what they draw; text given to ImGui directly must be added to
+// shown first unless it is printable ASCII.
 struct DrawContext {
     const Fonts& fonts;
+    GlyphSet& shown;
     float coords_per_point = 1.0f;
 
     // n points in ImGui coordinates.
@@ -22,6 +27,9 @@ enum class Wrap { none, at_panel_edge };
 
 // A text label in the given font and colour.
 void text(const DrawContext& ui, ImFont* font, Rgb color, std::string_view content, Wrap wrap);
+
+// The size of content on one line (no wrapping) in font, in ImGui coordinates.
+ImVec2 text_size(ImFont* font, std::string_view content);
 
 // The height of one line of text in font, in ImGui coordinates.
 float line_height(ImFont* font);

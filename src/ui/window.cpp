@@ -1,7 +1,9 @@
 #include "ui/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -11,9 +13,11 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "core/log.h"
 #include "ui/app.h"
 #include "ui/assets.h"
 #include "ui/images.h"
+#include "ui/memory.h"
 #include "ui/style.h"
 
 namespace tovarek {
@@ -25,9 +29,9 @@ constexpr int initial_height = 660;
 constexpr int minimum_width = 520;
 constexpr int minimum_height = 620;
 
-// Without input the window still redraws this often, so that the status, the address and
-// the permission are never older than this, while an idle window sleeps in between.
-constexpr double redraw_interval_seconds = 0.5;
+// Without input the window wakes this often to ask for the permissions (when their watch says
+// so) and to compare the shared state with what it shows; it draws only when one changed.
+constexpr auto check_interval = std::chrono::milliseconds(500);
 
 // Frames drawn straight after input: a click or a hover takes ImGui a frame or two to settle.
 constexpr int settling_frames = 2;
@@ -102,12 +106,68 @@ std::string glfw_error(const char* fallback) {
     return description != nullptr ? description : fallback;
 }
 
+// Set by the window's callbacks, on the main thread: the user did something to the window,
+// or the system needs it drawn again (exposed, resized).
+struct WindowEvents {
+    bool input = false;
+};
+
+void note_input(GLFWwindow* window) {
+    static_cast<WindowEvents*>(glfwGetWindowUserPointer(window))->input = true;
+}
+
+// Installed before ImGui's backend, which calls them from its own callbacks.
+void watch_input(GLFWwindow* window, WindowEvents& events) {
+    glfwSetWindowUserPointer(window, &events);
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { note_input(w); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { note_input(w); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { note_input(w); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { note_input(w); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_input(w); });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
+}
+
+// The atlas's pixels go to the texture; the copies in memory are not needed after that.
+void upload_fonts() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    ImGui::GetIO().Fonts->ClearTexData();
+}
+
+// With TOVAREK_GLYPH_REPORT set, each rebuild of the atlas says which characters shown it
+// lacks: a check for tests and for users whose names show replacement boxes.
+void report_glyphs(const FontBook& fonts) {
+    static const bool wanted = std::getenv("TOVAREK_GLYPH_REPORT") != nullptr;
+    if (!wanted) return;
+    const std::string missing = fonts.missing();
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    log_error("glyph atlas " + std::to_string(atlas.TexWidth) + "x" + std::to_string(atlas.TexHeight) +
+              ", missing: " + (missing.empty() ? std::string("none") : missing));
+}
+
 void draw_frame(GLFWwindow* window, WindowApp& app) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    update_frame(app);
-    ImGui::Render();
+    // A frame that shows characters the atlas lacks is made again once the atlas has them, so
+    // that no frame with a missing glyph reaches the screen. The last attempt keeps its atlas:
+    // its draw data refers to that texture.
+    constexpr int attempts = 3;
+    bool rebuilt = false;
+    for (int attempt = 1;; ++attempt) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        update_frame(app);
+        ImGui::Render();
+        if (attempt == attempts || !app.fonts.update()) break;
+        upload_fonts();
+        rebuilt = true;
+    }
+    if (rebuilt) {
+        report_glyphs(app.fonts);
+        release_free_memory();  // baking takes a few megabytes for a moment
+    }
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
@@ -119,20 +179,31 @@ void draw_frame(GLFWwindow* window, WindowApp& app) {
     glfwSwapBuffers(window);
 }
 
-void run_event_loop(GLFWwindow* window, WindowApp& app) {
+// Draws a frame only when something changed: input, the shared state or the permissions
+// (looked at every half second), or characters the atlas still lacks.
+void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
     using Clock = std::chrono::steady_clock;
-    const auto timeout = std::chrono::duration<double>(redraw_interval_seconds);
-    int settling = 0;
+    const auto needs_frame = [&] { return app.drawn != current_scene(app) || app.fonts.stale(); };
+    auto next_check = Clock::now() + check_interval;
     auto last_frame = Clock::now();
+    int settling = 0;
+    draw_frame(window, app);
+    release_free_memory();  // start-up's decoded images, first atlas and shader compilation
     while (!glfwWindowShouldClose(window)) {
-        if (settling > 0) {
+        if (settling > 0 || events.input || needs_frame()) {
             glfwPollEvents();
-            --settling;
         } else {
-            const auto start = Clock::now();
-            glfwWaitEventsTimeout(redraw_interval_seconds);
-            if (Clock::now() - start < timeout * 0.9) settling = settling_frames;  // woken by input
+            const std::chrono::duration<double> wait = next_check - Clock::now();
+            glfwWaitEventsTimeout(std::max(0.0, wait.count()));
         }
+        if (Clock::now() >= next_check) {
+            current_permissions(app.permissions);  // asks the system when its watch says so
+            next_check = Clock::now() + check_interval;
+        }
+        if (std::exchange(events.input, false)) settling = settling_frames + 1;
+        if (settling == 0 && !needs_frame()) continue;
+        if (settling > 0) --settling;
+
         const auto since_last = Clock::now() - last_frame;
         if (since_last < min_frame_interval) {
             // Input that arrives meanwhile is queued, and a quick click still shows in the next frame.
@@ -147,7 +218,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app) {
 }  // namespace
 
 std::optional<std::string> run_window(SharedState state) {
-    const std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
+    std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return "app icon should decode";
 
     if (glfwInit() != GLFW_TRUE) return glfw_error("the window system could not be initialised");
@@ -158,6 +229,10 @@ std::optional<std::string> run_window(SharedState state) {
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    // The panel is flat: without depth and stencil buffers a software renderer keeps two
+    // window-sized buffers fewer.
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once its limits and icon are set
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // points, where coordinates are pixels
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "Tovarek");
@@ -175,16 +250,22 @@ std::optional<std::string> run_window(SharedState state) {
                             GLFW_DONT_CARE, GLFW_DONT_CARE);
     GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
     glfwSetWindowIcon(window.get(), 1, &image);
+    icon.reset();  // the window system has its copy
 
+    WindowEvents events;
+    watch_input(window.get(), events);
     const ImGuiSession imgui(window.get());
     if (!imgui.ready()) return std::string("the OpenGL 3.2 drawing context could not be used");
     // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
     const auto approvals = state.approvals;
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
     WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui::GetIO().Fonts->ClearTexData();
+    report_glyphs(app.fonts);
 
     glfwShowWindow(window.get());
-    run_event_loop(window.get(), app);
+    run_event_loop(window.get(), app, events);
     approvals->set_on_change({});
     return std::nullopt;
 }

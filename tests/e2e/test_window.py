@@ -2,17 +2,22 @@
 xdotool, xprop and screenshots (ImageMagick's import)."""
 import os
 import re
+import shutil
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
 from collections import Counter
 from pathlib import Path
 
 import pytest
 
-from conftest import ARTIFACTS, FAKES, WEBSOCKET_PORT, Xvfb, wait_for, xdotool
+from conftest import (AGENT, ARTIFACTS, FAKES, WEBSOCKET_PORT, Xvfb, port_accepts, prompt_buttons, wait_for,
+                      xdotool)
 
 PANEL_FILL = (34, 36, 41)
+SECONDARY = (202, 207, 214)
 READY = (128, 230, 160)
 PREPARING = (244, 206, 120)
 NOTICE = (255, 226, 224)
@@ -247,3 +252,109 @@ def test_without_a_display_the_agent_says_why_and_exits_1(start_agent):
     assert agent.process.wait(timeout=15) == 1
     error = agent.stderr_text()
     assert error.startswith("Error: ") and "DISPLAY" in error, error
+
+
+def test_header_row_is_as_tall_as_its_image_and_the_rest_follows(xvfb, start_agent):
+    start_agent()
+    window = find_window(xvfb.display)
+    shot = screenshot_when(xvfb.display, window, "window-layout", lambda s: s.ink(READY) >= 20, "a green status")
+
+    # Panel margin 18; header row 26 (the image); 4 + 10 spacing; the instruction line 15;
+    # 16 + 10; the grid, two rows of cards 44 high, 14 apart; 16 + 10; then the separator's
+    # strip of 6 with the line in its middle.
+    separator = 18 + 26 + 14 + 15 + 26 + 44 + 14 + 44 + 26 + 3
+    assert shot.lines(BUTTON_FILL) == [separator]
+
+    # The image is drawn at 18..44 and is symmetric, so its visible part is centred on 31.
+    image_rows = [y for y in range(60) if any(shot.pixel(x, y) != PANEL_FILL for x in range(18, 44))]
+    assert image_rows, "no header image"
+    assert abs(image_rows[0] + image_rows[-1] + 1 - 2 * 31) <= 1, image_rows
+
+    # A line's ink starts at the same depth below the line's top in the instruction and in the
+    # guide (same font and colour, both with an "h"); the guide's first line starts 52 points
+    # below the separator.
+    def first_ink_row(top, bottom):
+        return next(y for y in range(top, bottom) if shot.ink(SECONDARY, y, y + 1))
+    instruction_ink = first_ink_row(45, 99)
+    guide_ink = first_ink_row(separator + 40, separator + 80)
+    ink_depth = guide_ink - (separator + 52)
+    instruction_top = instruction_ink - ink_depth
+    assert instruction_top - 44 == 14
+
+
+class NamedAgent:
+    """The agent in a UTS namespace of its own, where the host name is host_name; it reports
+    the characters its glyph atlas lacks on standard error."""
+
+    SET_HOST = "import os, socket, sys; socket.sethostname(sys.argv[1].encode()); os.execv(sys.argv[2], sys.argv[2:])"
+
+    def __init__(self, display, host_name):
+        self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env.update(HOME=str(self.home), DISPLAY=display, TOVAREK_GLYPH_REPORT="1",
+                   TOVAREK_RECORD=str(self.home / "record.jsonl"),
+                   PATH=f"{FAKES}:{env.get('PATH', '/usr/bin:/bin')}")
+        self.stderr_path = self.home / "stderr.txt"
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen(["unshare", "--uts", sys.executable, "-c", self.SET_HOST, host_name,
+                                             str(AGENT)], env=env, cwd=self.home,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        wait_for(lambda: self.process.poll() is not None or port_accepts(WEBSOCKET_PORT), 15,
+                 what="the agent's WebSocket port")
+        assert self.process.poll() is None, self.stderr_path.read_text(errors="replace")
+
+    def glyph_reports(self):
+        """The atlas reports so far: for each, the missing characters as "U+XXXX" words."""
+        lines = self.stderr_path.read_text(errors="replace").splitlines()
+        return [line.split("missing: ", 1)[1].split() for line in lines if line.startswith("glyph atlas ")]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+@pytest.fixture
+def named_agent(xvfb):
+    if os.geteuid() != 0:
+        pytest.skip("a private host name needs root for unshare --uts")
+    started = []
+
+    def start(host_name):
+        started.append(NamedAgent(xvfb.display, host_name))
+        return started[-1]
+
+    yield start
+    for agent in started:
+        agent.stop()
+    wait_for(lambda: not port_accepts(WEBSOCKET_PORT), 10, what="port 38475 to be released")
+
+
+@pytest.mark.parametrize("host_name, phone_name, artifact", [
+    ("Łukasz’s-Mac", "Пётр’s 📱", "window-names-latin-cyrillic"),
+    ("山田のMac", None, "window-names-cjk"),
+])
+def test_names_in_any_script_are_drawn(xvfb, named_agent, phone_factory, host_name, phone_name, artifact):
+    agent = named_agent(host_name)
+    window = find_window(xvfb.display)
+    if phone_name:
+        phone = phone_factory()
+        phone.send({"type": "hello", "device_name": phone_name})
+        wait_for(lambda: prompt_buttons(xvfb.display, window), 15, what="the prompt for the phone")
+    screenshot_when(xvfb.display, window, artifact, lambda s: s.ink(READY) >= 20, "a green status")
+
+    # Every character of the names has a glyph in the atlas, from DejaVu or a fallback font
+    # (Noto CJK for the Japanese name). The emoji lies beyond the atlas's 16-bit characters
+    # and no monochrome font with it is installed: it alone shows as the replacement box.
+    # The first report comes at start (ASCII), the next once a frame has shown the names.
+    if phone_name:
+        wait_for(lambda: "U+1F4F1" in " ".join(sum(agent.glyph_reports(), [])), 10,
+                 what="the report of the phone's name")
+    else:
+        wait_for(lambda: len(agent.glyph_reports()) >= 2, 10, what="the report of the host name")
+    assert agent.glyph_reports()[-1] == (["U+1F4F1"] if phone_name else ["none"])

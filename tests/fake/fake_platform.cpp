@@ -57,6 +57,8 @@ void press_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::press
 void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::release, 0, 0, b); }
 void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
 void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
+void flush_input(InputDevice& s) { record(s, fake::Event::Kind::flush); }
+void prepare_input_thread() {}
 
 bool post_media_key(InputDevice& s, MediaKey key) {
     std::lock_guard lock(recording_mutex);
@@ -118,6 +120,15 @@ Result<InstanceLockPtr> lock_single_instance() {
 namespace fake {
 
 std::vector<Event> events() {
+    std::lock_guard lock(recording_mutex);
+    std::vector<Event> out;
+    for (const auto& e : recording) {
+        if (e.kind != Event::Kind::flush) out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<Event> calls() {
     std::lock_guard lock(recording_mutex);
     return recording;
 }

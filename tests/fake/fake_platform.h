@@ -13,7 +13,16 @@ namespace tovarek::platform::fake {
 // connections) that made the calls; a, b are dx, dy or the line count; key is a media key's.
 struct Event {
     enum class Kind {
-        move, scroll_vertical, scroll_horizontal, press, release, click, release_held, released_handle, media_key
+        move,
+        scroll_vertical,
+        scroll_horizontal,
+        press,
+        release,
+        click,
+        release_held,
+        released_handle,
+        media_key,
+        flush
     };
     int handle = 0;
     Kind kind = Kind::move;
@@ -25,7 +34,10 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
+// The calls that post or release something: every call but flush_input.
 std::vector<Event> events();
+// Every call, flush_input included.
+std::vector<Event> calls();
 void reset();
 void set_creation_fails(bool fails);
 void set_trusted(bool trusted);

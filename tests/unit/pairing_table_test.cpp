@@ -32,6 +32,7 @@ std::string describe(const PairingActions& actions) {
     std::vector<std::string> parts;
     if (actions.ask_user) parts.push_back("ask " + actions.ask_user->device_name + " at " + actions.ask_user->ip);
     if (actions.withdraw_question) parts.push_back("withdraw");
+    if (actions.start_worker) parts.push_back("start worker");
     if (actions.queue) {
         const auto* hello = std::get_if<ClientMessage::Hello>(&actions.queue->kind);
         parts.push_back(hello ? "queue hello " + hello->device_name : "queue input");
@@ -74,11 +75,11 @@ TEST(PairingRules, EachEventLeadsToItsActions) {
           {frame(click), connect_first},
           {verdict(Verdict::pending), "-"}},
          PairingStage::waiting_for_user},
-        {"allowed: the waiting hello is queued before the connected reply, then input flows",
+        {"allowed: the worker starts before the connected reply, then input flows; hellos are answered, never queued",
          {{frame(hello), "ask Galaxy at 10.0.0.7"},
-          {verdict(Verdict::allowed), "queue hello Galaxy | " + connected},
+          {verdict(Verdict::allowed), "start worker | " + connected},
           {frame(click), "queue input"},
-          {frame(R"({"type":"hello","device_name":"Galaxy"})"), "queue hello Galaxy | " + connected},
+          {frame(R"({"type":"hello","device_name":"Galaxy"})"), connected},
           {verdict(Verdict::declined), "-"}},
          PairingStage::paired},
         {"declined: told and closed, and nothing more is answered",

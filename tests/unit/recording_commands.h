@@ -102,7 +102,8 @@ private:
     // that the counting that must hold on a Mac is exercised here too.
     void pad_wc_like_bsd() {
         std::string real_wc;
-        std::string_view path = saved_path_.value_or("/usr/bin:/bin");
+        const std::string search_path = saved_path_.value_or("/usr/bin:/bin");
+        std::string_view path = search_path;
         while (real_wc.empty() && !path.empty()) {
             const auto colon = path.find(':');
             const auto candidate = std::filesystem::path(path.substr(0, colon)) / "wc";

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -132,19 +135,39 @@ protected:
 TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
     warp(100, 100);
     move_pointer_by(*device, 25, -40);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(125, 60); }));
     move_pointer_by(*device, -5, 0);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(120, 60); }));
     warp(300, 200);
     move_pointer_by(*device, 1, 1);
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(301, 201); }));
+}
+
+// The worker posts a batch of motions and flushes once; a button press sends what is
+// buffered before it, so the press lands where the motion left the pointer.
+TEST_F(X11Input, BufferedMotionArrivesInOrderWithTheFlushOrTheNextPress) {
+    warp(100, 100);
+    for (int i = 0; i < 600; ++i) move_pointer_by(*device, i % 2 == 0 ? 1 : 0, i % 2 == 0 ? 0 : 1);
+    flush_input(*device);
+    EXPECT_TRUE(eventually([&] { return pointer_at(400, 400); }));
+
+    move_pointer_by(*device, -30, -20);
+    press_button(*device, Button::left);
+    EXPECT_TRUE(eventually([&] { return pointer_at(370, 380) && buttons_are(Button1Mask); }));
+    release_button(*device, Button::left);
+    EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
 TEST_F(X11Input, ExtremeMotionStopsAtTheScreenEdge) {
     warp(320, 240);
     move_pointer_by(*device, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(639, 0); }));
     move_pointer_by(*device, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(0, 479); }));
 }
 
@@ -153,6 +176,7 @@ TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
     press_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask); }));
     move_pointer_by(*device, 10, 10);  // a drag: the button stays down
+    flush_input(*device);
     EXPECT_TRUE(eventually([&] { return pointer_at(60, 60) && buttons_are(Button1Mask); }));
     release_button(*device, Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
@@ -208,6 +232,17 @@ TEST(X11InputWithoutDisplay, CreationFails) {
     ::unsetenv("DISPLAY");
     EXPECT_FALSE(open_input_device());
     if (saved) ::setenv("DISPLAY", value.c_str(), 1);
+}
+
+// The worker's scheduling hint must leave what the user chose alone: a nice value set with
+// nice(1), and the policy. Run on a thread of its own, as the worker does.
+TEST(X11InputThread, PreparingKeepsPolicyAndNiceValue) {
+    std::thread([] {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, 0, 5), 0);  // this thread only, on Linux
+        prepare_input_thread();
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 5);
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+    }).join();
 }
 
 }  // namespace

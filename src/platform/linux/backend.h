@@ -18,7 +18,10 @@ struct InputDevice {
     InputDevice& operator=(const InputDevice&) = delete;
     virtual ~InputDevice() = default;
 
+    // The motion may wait in a buffer until flush(); every other call sends at once, buffered
+    // motion first.
     virtual void move_by(std::int32_t dx, std::int32_t dy) = 0;
+    virtual void flush() = 0;
     // n wheel steps; positive n scrolls down (vertical) or right (horizontal).
     virtual void scroll(bool vertical, std::int32_t n) = 0;
     virtual void press(Button button) = 0;

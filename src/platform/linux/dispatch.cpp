@@ -36,6 +36,7 @@ void InputDeviceDeleter::operator()(InputDevice* device) const {
 InputDevicePtr open_input_device() { return on_wayland() ? wayland::open_input() : x11::open_input(); }
 
 void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) { device.move_by(dx, dy); }
+void flush_input(InputDevice& device) { device.flush(); }
 void scroll_lines_vertical(InputDevice& device, std::int32_t n) { device.scroll(true, n); }
 void scroll_lines_horizontal(InputDevice& device, std::int32_t n) { device.scroll(false, n); }
 void press_button(InputDevice& device, Button button) { device.press(button); }

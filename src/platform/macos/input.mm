@@ -8,6 +8,7 @@
 #include <ApplicationServices/ApplicationServices.h>
 #include <IOKit/hidsystem/IOLLEvent.h>
 #include <IOKit/hidsystem/ev_keymap.h>
+#include <pthread.h>
 
 #include <array>
 #include <atomic>
@@ -189,6 +190,14 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
         CGEventSetIntegerValueField(event, kCGMouseEventClickState, motion.click_state);
     }
     post(event);
+}
+
+// Every event is posted as it is made.
+void flush_input(InputDevice&) {}
+
+void prepare_input_thread() {
+    // What the system gives threads that respond to the user: woken promptly, run on the fast cores.
+    pthread_set_qos_class_self_np(QOS_CLASS_USER_INTERACTIVE, 0);
 }
 
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the

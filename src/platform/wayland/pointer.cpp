@@ -93,6 +93,9 @@ public:
         send();
     }
 
+    // Each motion is sent as it is made: nothing waits for flush().
+    void flush() override {}
+
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
     // values grow downwards (rightwards) too.
     void scroll(bool vertical, std::int32_t n) override {

@@ -47,10 +47,12 @@ public:
         // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
         // position, but without a round trip to read that position first (which capped the agent at
         // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
-        // makes it a drag by itself.
+        // makes it a drag by itself. Left in Xlib's buffer: a batch of motions goes out in one
+        // write and wakes the server once (Xlib writes by itself when the buffer fills).
         XTestFakeRelativeMotionEvent(display_.get(), clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
-        XFlush(display_.get());
     }
+
+    void flush() override { XFlush(display_.get()); }
 
     // A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
     void scroll(bool vertical, std::int32_t n) override {

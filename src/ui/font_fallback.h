@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tovarek {
+
+// One face of a font file; index picks the face in a collection (.ttc), 0 otherwise.
+struct FontFace {
+    std::string path;
+    int index = 0;
+
+    auto operator<=>(const FontFace&) const = default;
+};
+
+// A font of this system with an outline glyph for c, to stand behind the main font: what
+// fontconfig finds on Linux, what CoreText falls back to on macOS. Nothing when no font has
+// one that the atlas can draw (colour bitmap fonts cannot be). Main thread only; may take some
+// milliseconds, so each character is asked once.
+std::optional<FontFace> fallback_face_for(char32_t c);
+
+}  // namespace tovarek

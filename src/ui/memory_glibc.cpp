@@ -1,0 +1,10 @@
+// Linux (glibc): freed memory back to the system.
+#include "ui/memory.h"
+
+#include <malloc.h>
+
+namespace tovarek {
+
+void release_free_memory() { malloc_trim(0); }
+
+}  // namespace tovarek
