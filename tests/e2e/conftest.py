@@ -10,7 +10,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
@@ -49,6 +48,17 @@ def port_accepts(port, host="127.0.0.1"):
         return False
 
 
+def stop_process(process, timeout=5):
+    """Ends a process this test started: SIGTERM, then SIGKILL if it is still there after timeout."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Xvfb:
     """A private X server; -displayfd lets it pick a free display number."""
 
@@ -70,12 +80,7 @@ class Xvfb:
         return {"DISPLAY": self.display}
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process)
 
 
 @pytest.fixture(scope="session")
@@ -123,13 +128,7 @@ class Agent:
         return self.stderr_path.read_text(errors="replace")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.stderr.close()
         shutil.rmtree(self.home, ignore_errors=True)
 

@@ -1,14 +1,12 @@
 """On a wlroots compositor the agent's pointer and keys reach native Wayland windows and X
 applications under Xwayland; on one without the protocols it says so and goes on."""
-import ctypes
-import ctypes.util
 import os
 import subprocess
 
 import pytest
 
 import test_window as window_checks
-from conftest import BUILD_DIR, find_window, wait_for
+from conftest import BUILD_DIR, close_window, find_window, wait_for
 from wayland import Compositor, WaylandRecorder, require
 from xkeys import Recorder as XRecorder
 
@@ -104,39 +102,6 @@ def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland
     wait_for(lambda: len(recorder.events("button")) >= 6, what="the release at disconnect")
     assert [(e["button"], e["state"]) for e in recorder.events("button")][4:] == [
         (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
-
-
-def close_window(display, window):
-    """Asks the window to close as a window manager's close button does: WM_DELETE_WINDOW."""
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    xlib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = xlib.XOpenDisplay(display.encode())
-    assert dpy, f"cannot open {display}"
-    try:
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = int(window)
-        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        xlib.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
-        xlib.XFlush(dpy)
-    finally:
-        xlib.XCloseDisplay(dpy)
 
 
 def test_closing_the_window_mid_drag_releases_the_button(xvfb, recorder, wayland_agent, phone_factory):

@@ -3,7 +3,6 @@ xdotool, xprop and screenshots (ImageMagick's import)."""
 import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -13,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (AGENT, ARTIFACTS, FAKES, WEBSOCKET_PORT, Xvfb, port_accepts, prompt_buttons, wait_for,
+from conftest import (AGENT, ARTIFACTS, FAKES, WEBSOCKET_PORT, Xvfb, port_accepts, prompt_buttons, stop_process, wait_for,
                       xdotool)
 
 PANEL_FILL = (34, 36, 41)
@@ -309,13 +308,7 @@ class NamedAgent:
         return [line.split("missing: ", 1)[1].split() for line in lines if line.startswith("glyph atlas ")]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         shutil.rmtree(self.home, ignore_errors=True)
 
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BUILD_DIR, wait_for
+from conftest import BUILD_DIR, stop_process, wait_for
 
 NOBODY = 65534
 WAYLAND_RECORDER = BUILD_DIR / "tests" / "wayland_recorder"
@@ -87,13 +87,7 @@ class Compositor:
         return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime)}
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process, timeout=10)
         shutil.rmtree(self.runtime, ignore_errors=True)
         self.log_path.unlink(missing_ok=True)
 
@@ -130,13 +124,7 @@ class WaylandRecorder:
         return [(e["x"], e["y"]) for e in self.events() if e["ev"] in ("enter", "motion")]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.out.close()
         os.unlink(self.out.name)
 
