@@ -21,7 +21,10 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
     return WindowApp{.shared = std::move(state),
                      .header_icon = std::move(header_icon),
                      .fonts = FontBook(pixels_per_point, coords_per_point),
-                     .coords_per_point = coords_per_point};
+                     .coords_per_point = coords_per_point,
+                     .start_at_login = read_start_at_login(),
+                     .permissions = {},
+                     .drawn = std::nullopt};
 }
 
 Scene current_scene(const WindowApp& app) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace tovarek {
 
@@ -10,7 +11,9 @@ struct FontFace {
     std::string path;
     int index = 0;
 
-    auto operator<=>(const FontFace&) const = default;
+    // Spelled out: libc++ before 16 has no <=> for std::string, so a defaulted one is deleted.
+    bool operator==(const FontFace&) const = default;
+    bool operator<(const FontFace& other) const { return std::tie(path, index) < std::tie(other.path, other.index); }
 };
 
 // A font of this system with an outline glyph for c, to stand behind the main font: what
