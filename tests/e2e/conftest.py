@@ -119,9 +119,11 @@ class Agent:
         return self
 
     def recorded(self):
-        """Every command the recording fakes saw, in order, as argument lists."""
-        lines = self.record.read_text(encoding="utf-8", errors="surrogateescape").splitlines()
-        return [json.loads(line) for line in lines if line.strip()]
+        """Every command the recording fakes saw, in order, as argument lists. A fake still
+        writing its line (a long script) is not counted until the line is whole."""
+        text = self.record.read_text(encoding="utf-8", errors="surrogateescape")
+        complete = text[:text.rfind("\n") + 1]
+        return [json.loads(line) for line in complete.splitlines() if line.strip()]
 
     def stderr_text(self):
         self.stderr.flush()
