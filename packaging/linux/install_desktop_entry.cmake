@@ -7,7 +7,7 @@ set(agent "${CMAKE_INSTALL_PREFIX}/bin/tovarek")
 if(agent MATCHES "^[A-Za-z0-9/._+-]+$")
   set(TOVAREK_DESKTOP_EXEC "${agent}")
 else()
-  # Quoted; inside quotes the desktop entry specification reserves " ` $ and \, each escaped by a
+  # Quoted; inside quotes a desktop entry reserves " ` $ and \, each escaped by a
   # backslash, and the value's own escaping then doubles every backslash. % is doubled.
   string(REPLACE "\\" "\\\\\\\\" quoted "${agent}")
   string(REGEX REPLACE "([\"`$])" "\\\\\\\\\\1" quoted "${quoted}")

@@ -50,7 +50,7 @@ protected:
     std::optional<std::string> saved_home_, saved_config_;
 };
 
-TEST_F(ScratchHome, EntryGoesWhereTheBaseDirectorySpecificationSays) {
+TEST_F(ScratchHome, EntryGoesUnderTheXdgConfigHome) {
     struct Case {
         std::optional<std::string> config_home;  // relative to root_ when absolute
         fs::path expected;                       // relative to root_

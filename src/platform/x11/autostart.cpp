@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $XDG_CONFIG_HOME/autostart/tovarek.desktop; the base directory specification says to ignore a
+// $XDG_CONFIG_HOME/autostart/tovarek.desktop; XDG base directories ignore a
 // relative XDG_CONFIG_HOME and use ~/.config then.
 fs::path autostart_file() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -31,8 +31,8 @@ fs::path autostart_file() {
     return base / "autostart" / "tovarek.desktop";
 }
 
-// The running binary as an Exec argument: quoted, with the characters the desktop entry
-// specification reserves inside quotes escaped, whenever it holds anything but plain path characters.
+// The running binary as an Exec argument: quoted, with the characters a desktop entry
+// reserves inside quotes escaped, whenever it holds anything but plain path characters.
 std::string exec_argument(const std::string& path) {
     const bool plain = path.find_first_not_of(
                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
