@@ -1,9 +1,13 @@
 #include "protocol/key_tables.h"
 
+#include "core/utf8.h"
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace tovarek {
@@ -69,6 +73,24 @@ std::optional<Keysym> keysym_for_character(char32_t c) {
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;
     if (c < 0xA0 || c > 0x10FFFF) return std::nullopt;
     return unicode_keysym_base + c;
+}
+
+Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8) {
+    std::vector<Keysym> keysyms;
+    keysyms.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const DecodedCodePoint next = decode_next(utf8);
+        if (!next.valid) return Error{"the text is not valid UTF-8"};
+        utf8.remove_prefix(next.length);
+        const auto keysym = keysym_for_character(next.code_point);
+        if (!keysym) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(next.code_point));
+            return Error{std::string("no key types the control character ") + name};
+        }
+        keysyms.push_back(*keysym);
+    }
+    return keysyms;
 }
 
 }  // namespace tovarek

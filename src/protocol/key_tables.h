@@ -5,8 +5,10 @@
 // both the X11 helper and the Wayland keyboard use them.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "protocol/script_vocabulary.h"
 
 namespace tovarek {
@@ -29,5 +31,9 @@ std::vector<XModifier> x_modifiers_for(const Modifiers& modifiers);
 // The keysym that types a character: Return for line breaks, Tab for tabs, the Latin-1
 // keysym where one exists, else the Unicode keysym. Nothing for other control characters.
 std::optional<Keysym> keysym_for_character(char32_t c);
+
+// The keysyms that type a text, one per character. Fails on text that is not UTF-8 and on a
+// control character that no key types.
+Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8);
 
 }  // namespace tovarek

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <utility>
 #include <string>
@@ -177,20 +176,11 @@ Result<void> perform_key_code(Display* display, MacKeyCode code, const Modifiers
 }
 
 Result<void> perform_keystroke(Display* display, std::string_view text, const Modifiers& modifiers) {
+    const auto keysyms = keysyms_for_text(text);
+    if (!keysyms) return keysyms.error();
     std::vector<Stroke> strokes;
-    strokes.reserve(text.size());
-    while (!text.empty()) {
-        const auto next = decode_next(text);
-        text.remove_prefix(next.length);
-        const char32_t c = next.code_point;
-        const auto keysym = keysym_for_character(c);
-        if (!keysym) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-            return Error{std::string("no key types the control character ") + name};
-        }
-        strokes.push_back(Stroke{*keysym, std::nullopt});
-    }
+    strokes.reserve(keysyms->size());
+    for (const Keysym keysym : *keysyms) strokes.push_back(Stroke{keysym, std::nullopt});
     return type_with_lock(display, std::move(strokes), modifiers);
 }
 

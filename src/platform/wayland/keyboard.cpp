@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -279,20 +278,9 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         keysyms.push_back(static_cast<std::uint32_t>(*keysym));
     } else {
         // Refused as the osascript helper refuses a script that is not UTF-8.
-        std::string_view text = std::get<std::string>(action.key);
-        while (!text.empty()) {
-            const DecodedCodePoint next = decode_next(text);
-            if (!next.valid) return Error{"the text is not valid UTF-8"};
-            text.remove_prefix(next.length);
-            const char32_t c = next.code_point;
-            const auto keysym = keysym_for_character(c);
-            if (!keysym) {
-                char name[16];
-                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-                return Error{std::string("no key types the control character ") + name};
-            }
-            keysyms.push_back(static_cast<std::uint32_t>(*keysym));
-        }
+        const auto typed = keysyms_for_text(std::get<std::string>(action.key));
+        if (!typed) return typed.error();
+        for (const Keysym keysym : *typed) keysyms.push_back(static_cast<std::uint32_t>(keysym));
     }
     const std::vector<XModifier> modifiers = x_modifiers_for(action.modifiers);
     if (s.fresh) {
