@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "core/utf8.h"
@@ -33,15 +34,26 @@ NetworkSide::NetworkSide(SharedState state)
     : discovery_(std::make_unique<DiscoveryResponder>(state)),
       workers_(std::make_shared<InputWorkers>()) {
     const unsigned pool_size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-    runtime_ = std::make_unique<asio::io_context>(static_cast<int>(pool_size));
-    asio::co_spawn(*runtime_, run_server(std::move(state), workers_),
-                   [runtime = runtime_.get()](std::exception_ptr, boost::system::error_code) {
+    ConnectionLoops loops;
+    for (unsigned i = 0; i < pool_size; ++i) {
+        // A concurrency hint of 1: the loop never wakes another thread for the work it finds.
+        runtime_.push_back(std::make_unique<asio::io_context>(1));
+        loops.push_back(runtime_.back()->get_executor());
+    }
+    asio::co_spawn(*runtime_.front(), run_server(std::move(state), workers_, websocket_port, {}, std::move(loops)),
+                   [this](std::exception_ptr, boost::system::error_code) {
                        // The server ended (bind or accept failed); stopping the runtime ends
                        // its threads, and stop() then drops every connection.
-                       runtime->stop();
+                       for (auto& loop : runtime_) loop->stop();
                    });
     try {
-        for (unsigned i = 0; i < pool_size; ++i) pool_.emplace_back([runtime = runtime_.get()] { runtime->run(); });
+        for (auto& loop : runtime_) {
+            pool_.emplace_back([loop = loop.get()] {
+                // Kept running without work: connections come and go.
+                const auto busy = asio::make_work_guard(*loop);
+                loop->run();
+            });
+        }
     } catch (const std::system_error&) {
         stop();
         throw;
@@ -51,14 +63,12 @@ NetworkSide::NetworkSide(SharedState state)
 NetworkSide::~NetworkSide() { stop(); }
 
 void NetworkSide::stop() {
-    if (runtime_) {
-        runtime_->stop();
-        for (auto& thread : pool_) thread.join();
-        pool_.clear();
-        // Destroying the runtime destroys the handlers still in it: their connections drop
-        // without a close frame and their input queues close.
-        runtime_.reset();
-    }
+    for (auto& loop : runtime_) loop->stop();
+    for (auto& thread : pool_) thread.join();
+    pool_.clear();
+    // Destroying the loops destroys the handlers still in them: their connections drop
+    // without a close frame and their input queues close.
+    runtime_.clear();
     if (discovery_) discovery_->stop();
     if (workers_) workers_->stop();
 }

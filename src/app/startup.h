@@ -25,9 +25,9 @@ std::optional<std::string> query_host_name();
 
 // The agent's network side and the owner of its threads:
 // - the discovery thread, which answers discovery requests until stop();
-// - the runtime's threads (the first of them is the server thread), on which the accept loop
-//   and every connection handler run; they end when the runtime is stopped, or by themselves
-//   when the server fails;
+// - the runtime's threads, each running an event loop of its own (the first of them is the
+//   server thread, whose loop also runs the accept loop); connections are spread over the loops
+//   in turn. They end when the runtime is stopped, or by themselves when the server fails;
 // - through InputWorkers, one input worker thread per connection that was let in; each ends
 //   once its connection is gone and its queue is done, or at stop(), which drops what is
 //   queued and ends a child process still running (SIGTERM, then SIGKILL after a short grace).
@@ -47,7 +47,9 @@ public:
 private:
     std::unique_ptr<DiscoveryResponder> discovery_;
     std::shared_ptr<InputWorkers> workers_;
-    std::unique_ptr<boost::asio::io_context> runtime_;
+    // One single-threaded loop per thread: a frame is then read, decoded and queued by one
+    // thread, where a loop shared by several threads wakes a second one for almost every frame.
+    std::vector<std::unique_ptr<boost::asio::io_context>> runtime_;
     std::vector<std::thread> pool_;
 };
 

@@ -13,7 +13,7 @@
 
 namespace tovarek {
 
-struct InputChannel;
+class InputChannel;
 
 // The sending end of one connection's input queue. Destroying it closes the queue, and the
 // worker then performs what is still queued and ends.

@@ -63,16 +63,18 @@ error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port)
 }  // namespace
 
 asio::awaitable<error_code> run_server(SharedState state, std::shared_ptr<InputWorkers> workers, std::uint16_t port,
-                                       LinkLimits limits) {
+                                       LinkLimits limits, ConnectionLoops loops) {
     tcp::acceptor listener(co_await asio::this_coro::executor);
     if (const auto ec = listen_on_all_interfaces(listener, port)) co_return ec;
-    co_return co_await accept_phones(std::move(state), std::move(workers), std::move(listener), limits);
+    co_return co_await accept_phones(std::move(state), std::move(workers), std::move(listener), limits, std::move(loops));
 }
 
 asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<InputWorkers> workers,
-                                          tcp::acceptor listener, LinkLimits limits) {
+                                          tcp::acceptor listener, LinkLimits limits, ConnectionLoops loops) {
     state.server_ready->set(true);
     const auto executor = co_await asio::this_coro::executor;
+    if (loops.empty()) loops.push_back(executor);
+    std::size_t next_loop = 0;
     const auto handshaking = std::make_shared<std::atomic<std::size_t>>(0);
     asio::steady_timer pause(executor);
     // Connections are taken with accept4 rather than Asio's accept, so that each is
@@ -84,7 +86,7 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
         error_code ec;
         co_await listener.async_wait(tcp::acceptor::wait_read, asio::redirect_error(asio::use_awaitable, ec));
         // Each connection gets its own strand, shared by its socket and its handler.
-        const asio::any_io_executor strand = asio::make_strand(executor);
+        const asio::any_io_executor strand = asio::make_strand(loops[next_loop]);
         tcp::socket socket(strand);
         if (!ec) {
             const int fd = accept_connection(listener.native_handle());
@@ -113,6 +115,7 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
             socket.close(ignored);
             continue;
         }
+        next_loop = (next_loop + 1) % loops.size();
         asio::co_spawn(strand, handle_connection(std::move(socket), state, workers, std::move(*slot), limits), asio::detached);
     }
 }

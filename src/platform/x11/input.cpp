@@ -1,10 +1,11 @@
-// Linux (X11): input synthesis through XTest.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Linux (X11): input synthesis through XTest, spoken through XCB.
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -13,16 +14,16 @@
 namespace tovarek::platform {
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+struct ConnectionCloser {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+using ConnectionHandle = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
 // Wheel clicks per scroll call. On macOS a scroll is one event whatever its size; here each
 // line is a click, so an absurd line count must not hold the worker and the X server for hours.
 constexpr std::int64_t max_wheel_clicks = 1000;
 
-unsigned int x_button(Button button) {
+std::uint8_t x_button(Button button) {
     switch (button) {
     case Button::left: return 1;
     case Button::middle: return 2;
@@ -32,16 +33,25 @@ unsigned int x_button(Button button) {
 }
 
 // X carries motion as 16-bit values; the server then keeps the pointer on the screen.
-int clamp_coordinate(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                     std::numeric_limits<std::int16_t>::max()));
+std::int16_t clamp_coordinate(std::int64_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
 // One X connection per worker, used by that worker's thread only. X clients count double
 // clicks themselves from the press times, so no click count is kept here.
+// XCB rather than Xlib: a flush is one write, where Xlib also reads the connection twice
+// after every write to look for events, two more system calls for every pointer message.
+// Nothing here waits for a reply; an error the server might send for a request is never read.
 class XTestInput final : public InputDevice {
 public:
-    explicit XTestInput(DisplayHandle display) : display_(std::move(display)) {}
+    explicit XTestInput(ConnectionHandle connection) : connection_(std::move(connection)) {}
+
+    // The server may drop what a closing connection sent last (the releases of held buttons):
+    // one round trip first makes sure it has carried all of it out.
+    ~XTestInput() override {
+        std::free(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
+    }
 
     void move_by(std::int32_t dx, std::int32_t dy) override {
         // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
@@ -49,40 +59,41 @@ public:
         // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
         // makes it a drag by itself. Left in Xlib's buffer: a batch of motions goes out in one
         // write and wakes the server once (Xlib writes by itself when the buffer fills).
-        XTestFakeRelativeMotionEvent(display_.get(), clamp_coordinate(dx), clamp_coordinate(dy), CurrentTime);
+        xcb_test_fake_input(connection_.get(), XCB_MOTION_NOTIFY, relative, XCB_CURRENT_TIME, XCB_NONE,
+                            clamp_coordinate(dx), clamp_coordinate(dy), core_device);
     }
 
-    void flush() override { XFlush(display_.get()); }
+    void flush() override { xcb_flush(connection_.get()); }
 
     // A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
     void scroll(bool vertical, std::int32_t n) override {
         if (n == 0) return;
-        const unsigned int button = vertical ? (n > 0 ? 5 : 4) : (n > 0 ? 7 : 6);
+        const std::uint8_t button = vertical ? (n > 0 ? 5 : 4) : (n > 0 ? 7 : 6);
         const std::int64_t clicks = std::min(n > 0 ? std::int64_t{n} : -std::int64_t{n}, max_wheel_clicks);
         for (std::int64_t i = 0; i < clicks; ++i) {
-            XTestFakeButtonEvent(display_.get(), button, True, CurrentTime);
-            XTestFakeButtonEvent(display_.get(), button, False, CurrentTime);
+            fake_button(button, XCB_BUTTON_PRESS);
+            fake_button(button, XCB_BUTTON_RELEASE);
         }
-        XFlush(display_.get());
+        flush();
     }
 
     void press(Button button) override {
-        XTestFakeButtonEvent(display_.get(), x_button(button), True, CurrentTime);
+        fake_button(x_button(button), XCB_BUTTON_PRESS);
         held_[static_cast<std::size_t>(button)] = true;
-        XFlush(display_.get());
+        flush();
     }
 
     void release(Button button) override {
-        XTestFakeButtonEvent(display_.get(), x_button(button), False, CurrentTime);
+        fake_button(x_button(button), XCB_BUTTON_RELEASE);
         held_[static_cast<std::size_t>(button)] = false;
-        XFlush(display_.get());
+        flush();
     }
 
     void click(Button button) override {
-        XTestFakeButtonEvent(display_.get(), x_button(button), True, CurrentTime);
-        XTestFakeButtonEvent(display_.get(), x_button(button), False, CurrentTime);
+        fake_button(x_button(button), XCB_BUTTON_PRESS);
+        fake_button(x_button(button), XCB_BUTTON_RELEASE);
         held_[static_cast<std::size_t>(button)] = false;
-        XFlush(display_.get());
+        flush();
     }
 
     void release_held() override {
@@ -92,7 +103,17 @@ public:
     }
 
 private:
-    DisplayHandle display_;
+    // XTest's fake motion: detail 1 makes it relative to where the pointer is.
+    static constexpr std::uint8_t relative = 1;
+    // The core pointer and keyboard, not one XInput device.
+    static constexpr std::uint8_t core_device = 0;
+
+    // At the pointer's position, at once.
+    void fake_button(std::uint8_t button, std::uint8_t type) {
+        xcb_test_fake_input(connection_.get(), type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, core_device);
+    }
+
+    ConnectionHandle connection_;
     std::array<bool, 3> held_{};
 };
 
@@ -101,11 +122,12 @@ private:
 namespace x11 {
 
 InputDevicePtr open_input() {
-    DisplayHandle display(XOpenDisplay(nullptr));
-    if (!display) return nullptr;
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return nullptr;
-    return InputDevicePtr(new XTestInput(std::move(display)));
+    // xcb_connect returns a connection object even when it fails; it is freed all the same.
+    ConnectionHandle connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get())) return nullptr;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
+    if (xtest == nullptr || !xtest->present) return nullptr;
+    return InputDevicePtr(new XTestInput(std::move(connection)));
 }
 
 }  // namespace x11
