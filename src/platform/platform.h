@@ -29,7 +29,7 @@ InputDevicePtr open_input_device();
 
 // Moves the pointer by whole points relative to where it is now: positive dx
 // moves right, positive dy moves down. A held button turns the motion into a drag.
-// The motion may wait in the handle's buffer until flush_input (X11 sends a batch of
+// The motion may wait in the handle's buffer until flush_input (X11 and Wayland send a batch of
 // motions in one write); every other call below sends at once, buffered motion first.
 void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy);
 

@@ -2,6 +2,7 @@
 applications under Xwayland; on one without the protocols it says so and goes on."""
 import os
 import subprocess
+import time
 
 import pytest
 
@@ -68,6 +69,41 @@ def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, wayland_agent, p
     other.send({"type": "pointer_move", "dx": -1, "dy": -10})
     wait_for(lambda: len(recorder.positions()) - start > len(expected) + 1, what="the second phone's move")
     assert deltas(recorder.positions()[start:]) == expected + [(-1, -12)]
+
+
+def test_moves_queued_behind_typing_land_where_the_same_moves_one_by_one_land(recorder, wayland_agent,
+                                                                               phone_factory):
+    # While the worker types a character the keymap lacks (it waits for applications to read the
+    # borrowed keymap) a phone's moves pile up and go out as one batch, larger than the part of
+    # it the agent lets wait in the connection's buffer at once.
+    moves = 150
+
+    def settled():
+        seen = -1
+        while seen != len(recorder.positions()):
+            seen = len(recorder.positions())
+            time.sleep(0.4)
+        return recorder.positions()[-1]
+
+    first = paired(phone_factory)
+    first.send({"type": "pointer_move", "dx": 100, "dy": 100})
+    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+    start = settled()
+
+    batched = paired(phone_factory)
+    batched.send({"type": "text_input", "text": "ж"})
+    for _ in range(moves):
+        batched.send({"type": "pointer_move", "dx": 1, "dy": 0})
+    middle = settled()
+
+    one_by_one = paired(phone_factory)
+    for _ in range(moves):
+        one_by_one.send({"type": "pointer_move", "dx": 1, "dy": 0})
+        time.sleep(0.005)
+    end = settled()
+    assert middle[0] - start[0] > moves / 2
+    assert (round(middle[0] - start[0]), round(middle[1] - start[1])) == \
+        (round(end[0] - middle[0]), round(end[1] - middle[1]))
 
 
 def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland_agent, phone_factory):

@@ -90,11 +90,16 @@ public:
         zwlr_virtual_pointer_v1_motion(pointer_, Connection::now_ms(), wl_fixed_from_int(clamp_motion(dx)),
                                        wl_fixed_from_int(clamp_motion(dy)));
         zwlr_virtual_pointer_v1_frame(pointer_);
-        send();
+        // Left in the connection's buffer for flush(), so that a batch of motions goes out in one
+        // write; but never so many that the buffer fills, which libwayland would then flush by
+        // itself and treat a full socket as a broken connection.
+        if (++unsent_motions_ >= max_unsent_motions) send();
     }
 
-    // Each motion is sent as it is made: nothing waits for flush().
-    void flush() override {}
+    void flush() override {
+        std::lock_guard lock(mutex_);
+        if (!closed_ && unsent_motions_ > 0) send();
+    }
 
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
     // values grow downwards (rightwards) too.
@@ -165,15 +170,21 @@ private:
         }
     }
 
+    // Sends what is buffered, motion first, and reads what the compositor sent.
     void send() {
         connection_->flush();
         connection_->pump();
+        unsent_motions_ = 0;
     }
+
+    // A motion and its frame take 28 bytes of libwayland's 4096-byte buffer.
+    static constexpr int max_unsent_motions = 64;
 
     std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
     zwlr_virtual_pointer_v1* pointer_;
     std::array<bool, 3> held_{};
+    int unsent_motions_ = 0;
     bool closed_ = false;
 };
 
