@@ -57,8 +57,8 @@ public:
         // Relative XTest motion lands at (x + dx, y + dy) like an absolute move from the pointer's
         // position, but without a round trip to read that position first (which capped the agent at
         // about 10,000 moves a second); the server does not accelerate XTest motion. A held button
-        // makes it a drag by itself. Left in Xlib's buffer: a batch of motions goes out in one
-        // write and wakes the server once (Xlib writes by itself when the buffer fills).
+        // makes it a drag by itself. Left in the connection's buffer: a batch of motions goes out
+        // in one write and wakes the server once (XCB writes by itself when the buffer fills).
         xcb_test_fake_input(connection_.get(), XCB_MOTION_NOTIFY, relative, XCB_CURRENT_TIME, XCB_NONE,
                             clamp_coordinate(dx), clamp_coordinate(dy), core_device);
     }
