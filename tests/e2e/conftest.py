@@ -236,6 +236,33 @@ def phone_factory(xvfb):
         phone.close()
 
 
+class FakeIfconfig:
+    """An ifconfig that comes first on the agent's PATH (put `path` there): it prints what
+    show() last wrote and counts its runs, so a test changes the agent's address without
+    touching the machine's."""
+
+    def __init__(self, folder):
+        self._output = folder / "output"
+        self._calls = folder / "calls"
+        self._calls.write_text("")
+        fake = folder / "ifconfig"
+        fake.write_text('#!/bin/sh\necho run >> "$(dirname "$0")/calls"\ncat "$(dirname "$0")/output"\n')
+        fake.chmod(0o755)
+        self.path = f"{folder}:{FAKES}:{os.environ.get('PATH', '/usr/bin:/bin')}"
+
+    def show(self, output):
+        self._output.write_text(output)
+
+    def runs(self):
+        return self._calls.read_text().count("run")
+
+
+@pytest.fixture
+def fake_ifconfig():
+    with tempfile.TemporaryDirectory(prefix="tovarek-ifconfig-") as folder:
+        yield FakeIfconfig(Path(folder))
+
+
 def discover(payload, port=DISCOVERY_PORT, timeout=1.0):
     """Sends one datagram to the agent on 127.0.0.1 and returns the answer bytes, or None."""
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:

@@ -1,14 +1,11 @@
 """The window shows phones without the app where the touchpad page is: the address and a QR code
 of it that a camera reads back, both following "Refresh IP"."""
-import os
 import shutil
 import subprocess
-import tempfile
-from pathlib import Path
 
 import pytest
 
-from conftest import ARTIFACTS, FAKES, find_window, wait_for, xdotool
+from conftest import ARTIFACTS, find_window, wait_for, xdotool
 from test_window import READY, Shot, refresh_button_centre, screenshot_when
 
 ZBARIMG = shutil.which("zbarimg")
@@ -23,34 +20,28 @@ def read_qr(path):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
-def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent):
-    with tempfile.TemporaryDirectory(prefix="tovarek-ifconfig-") as folder:
-        folder = Path(folder)
-        output = folder / "output"
-        fake = folder / "ifconfig"
-        fake.write_text('#!/bin/sh\ncat "$(dirname "$0")/output"\n')
-        fake.chmod(0o755)
-        output.write_text("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
-                          "        inet 192.168.100.200  netmask 255.255.255.0  broadcast 192.168.100.255\n")
-        start_agent(extra_env={"PATH": f"{folder}:{FAKES}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
-        window = find_window(xvfb.display)
-        shot = screenshot_when(xvfb.display, window, "window-qr", lambda s: s.ink(READY) >= 20, "the ready panel")
-        assert read_qr(ARTIFACTS / "window-qr.png") == "http://192.168.100.200:38475/"
+def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent, fake_ifconfig):
+    fake_ifconfig.show("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
+                       "        inet 192.168.100.200  netmask 255.255.255.0  broadcast 192.168.100.255\n")
+    start_agent(extra_env={"PATH": fake_ifconfig.path})
+    window = find_window(xvfb.display)
+    shot = screenshot_when(xvfb.display, window, "window-qr", lambda s: s.ink(READY) >= 20, "the ready panel")
+    assert read_qr(ARTIFACTS / "window-qr.png") == "http://192.168.100.200:38475/"
 
-        output.write_text("        inet 10.1.1.1  netmask 255.255.255.0\n")
-        x, y = refresh_button_centre(shot)
-        xdotool(xvfb.display, "mousemove", "--window", window, str(x), str(y), "click", "1")
+    fake_ifconfig.show("        inet 10.1.1.1  netmask 255.255.255.0\n")
+    x, y = refresh_button_centre(shot)
+    xdotool(xvfb.display, "mousemove", "--window", window, str(x), str(y), "click", "1")
 
-        def new_code():
-            Shot(xvfb.display, window, "window-qr-refreshed")
-            return read_qr(ARTIFACTS / "window-qr-refreshed.png") == "http://10.1.1.1:38475/"
-        wait_for(new_code, 15, interval=0.2, what="the QR code of the new address")
+    def new_code():
+        Shot(xvfb.display, window, "window-qr-refreshed")
+        return read_qr(ARTIFACTS / "window-qr-refreshed.png") == "http://10.1.1.1:38475/"
+    wait_for(new_code, 15, interval=0.2, what="the QR code of the new address")
 
-        # At the window's smallest size the code still fits below the button and reads back.
-        xdotool(xvfb.display, "windowsize", window, "520", "620")
+    # At the window's smallest size the code still fits below the button and reads back.
+    xdotool(xvfb.display, "windowsize", window, "520", "620")
 
-        def small_code():
-            shot = Shot(xvfb.display, window, "window-qr-smallest")
-            return (shot.width, shot.height) == (520, 620) and \
-                read_qr(ARTIFACTS / "window-qr-smallest.png") == "http://10.1.1.1:38475/"
-        wait_for(small_code, 15, interval=0.2, what="the code at the smallest window size")
+    def small_code():
+        shot = Shot(xvfb.display, window, "window-qr-smallest")
+        return (shot.width, shot.height) == (520, 620) and \
+            read_qr(ARTIFACTS / "window-qr-smallest.png") == "http://10.1.1.1:38475/"
+    wait_for(small_code, 15, interval=0.2, what="the code at the smallest window size")

@@ -211,39 +211,31 @@ def test_notice_shows_when_the_display_has_no_xtest(display_without_xtest, start
     assert len(shot.lines(BUTTON_FILL)) == 2
 
 
-def test_refresh_ip_shows_the_new_address(xvfb, start_agent):
-    with tempfile.TemporaryDirectory(prefix="tovarek-ifconfig-") as folder:
-        folder = Path(folder)
-        output = folder / "output"
-        calls = folder / "calls"
-        fake = folder / "ifconfig"
-        fake.write_text('#!/bin/sh\necho run >> "$(dirname "$0")/calls"\ncat "$(dirname "$0")/output"\n')
-        fake.chmod(0o755)
-        output.write_text("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
-                          "        inet 10.1.1.1  netmask 255.255.255.0  broadcast 10.1.1.255\n")
-        path = f"{folder}:{FAKES}:{os.environ.get('PATH', '/usr/bin:/bin')}"
-        # Ready first, so that the only change left to come is the address.
-        start_agent(extra_env={"PATH": path})
-        window = find_window(xvfb.display)
-        before = screenshot_when(xvfb.display, window, "window-refresh-before",
-                                 lambda s: len(s.lines(BUTTON_FILL)) == 1 and s.ink(READY) >= 20,
-                                 "the ready panel")
-        runs = calls.read_text().count("run")
+def test_refresh_ip_shows_the_new_address(xvfb, start_agent, fake_ifconfig):
+    fake_ifconfig.show("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
+                       "        inet 10.1.1.1  netmask 255.255.255.0  broadcast 10.1.1.255\n")
+    # Ready first, so that the only change left to come is the address.
+    start_agent(extra_env={"PATH": fake_ifconfig.path})
+    window = find_window(xvfb.display)
+    before = screenshot_when(xvfb.display, window, "window-refresh-before",
+                             lambda s: len(s.lines(BUTTON_FILL)) == 1 and s.ink(READY) >= 20,
+                             "the ready panel")
+    runs = fake_ifconfig.runs()
 
-        output.write_text("        inet 10.222.222.222  netmask 255.255.255.0\n")
-        x, y = refresh_button_centre(before)
-        xdotool(xvfb.display, "mousemove", "--window", window, str(x), str(y), "click", "1")
-        wait_for(lambda: calls.read_text().count("run") == runs + 1, 10, what="ifconfig to run again")
+    fake_ifconfig.show("        inet 10.222.222.222  netmask 255.255.255.0\n")
+    x, y = refresh_button_centre(before)
+    xdotool(xvfb.display, "mousemove", "--window", window, str(x), str(y), "click", "1")
+    wait_for(lambda: fake_ifconfig.runs() == runs + 1, 10, what="ifconfig to run again")
 
-        def changed_pixels():
-            after = Shot(xvfb.display, window, "window-refresh-after")
-            return [(px, py) for py in range(HEADER_BOTTOM, before.lines(BUTTON_FILL)[0])
-                    if after.row(py) != before.row(py)
-                    for px in range(after.width) if after.pixel(px, py) != before.pixel(px, py)]
+    def changed_pixels():
+        after = Shot(xvfb.display, window, "window-refresh-after")
+        return [(px, py) for py in range(HEADER_BOTTOM, before.lines(BUTTON_FILL)[0])
+                if after.row(py) != before.row(py)
+                for px in range(after.width) if after.pixel(px, py) != before.pixel(px, py)]
 
-        changed = wait_for(changed_pixels, 10, interval=0.2, what="the address on screen to change")
-        # Only the grid's right column (the IP cell) changed.
-        assert min(px for px, _ in changed) >= RIGHT_COLUMN
+    changed = wait_for(changed_pixels, 10, interval=0.2, what="the address on screen to change")
+    # Only the grid's right column (the IP cell) changed.
+    assert min(px for px, _ in changed) >= RIGHT_COLUMN
 
 
 def test_without_a_display_the_agent_says_why_and_exits_1(start_agent):
