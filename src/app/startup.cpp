@@ -32,7 +32,7 @@ std::optional<std::string> query_host_name() {
 
 NetworkSide::NetworkSide(SharedState state)
     : discovery_(std::make_unique<DiscoveryResponder>(state)),
-      workers_(std::make_shared<InputWorkers>()) {
+      workers_(std::make_shared<InputWorkers>(state.notices)) {
     const unsigned pool_size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     ConnectionLoops loops;
     for (unsigned i = 0; i < pool_size; ++i) {

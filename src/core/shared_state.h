@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/approvals.h"
+#include "core/notices.h"
 
 namespace tovarek {
 
@@ -37,19 +38,22 @@ private:
 };
 
 // The facts the window and the network side share. Copies duplicate
-// device_name and share server_ready, local_ips and the phone approvals.
+// device_name and share server_ready, local_ips, the phone approvals and the notices.
 struct SharedState {
     SharedState(std::string name, std::vector<std::string> ips)
         : device_name(std::move(name)),
           server_ready(std::make_shared<Guarded<bool>>(false)),
           local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))),
-          approvals(std::make_shared<Approvals>()) {}
+          approvals(std::make_shared<Approvals>()),
+          notices(std::make_shared<Notices>()) {}
 
     std::string device_name;
     std::shared_ptr<Guarded<bool>> server_ready;
     std::shared_ptr<Guarded<std::vector<std::string>>> local_ips;
     // Which phones the user let control this computer; asked by handlers, answered in the window.
     std::shared_ptr<Approvals> approvals;
+    // What the input side wants the user to know; raised by workers, shown in the window.
+    std::shared_ptr<Notices> notices;
 };
 
 }  // namespace tovarek

@@ -14,8 +14,9 @@ namespace {
 
 // The worker thread: performs the connection's messages in order until the handler
 // has closed the queue and everything queued is done.
-void run_input_worker(const std::shared_ptr<InputChannel>& channel) {
+void run_input_worker(const std::shared_ptr<InputChannel>& channel, std::shared_ptr<Notices> notices) {
     InputWorker worker;
+    worker.notices = std::move(notices);
     worker.device = platform::open_input_device();
     if (!worker.device) {
         // Gone before the message is written, so that every later send fails.
@@ -65,7 +66,7 @@ InputSender InputWorkers::start() {
         return true;
     });
     for (auto& worker : finished) worker.thread.join();
-    workers_.push_back({std::thread(run_input_worker, channel), channel});
+    workers_.push_back({std::thread(run_input_worker, channel, notices_), channel});
     return InputSender(std::move(channel));
 }
 

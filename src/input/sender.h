@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/notices.h"
 #include "core/result.h"
 #include "protocol/protocol.h"
 
@@ -38,7 +39,9 @@ private:
 // when a later one starts after it ended, or at stop.
 class InputWorkers {
 public:
-    InputWorkers() = default;
+    // notices: where the workers tell the window what the user should know.
+    explicit InputWorkers(std::shared_ptr<Notices> notices = std::make_shared<Notices>())
+        : notices_(std::move(notices)) {}
     ~InputWorkers();
     InputWorkers(const InputWorkers&) = delete;
     InputWorkers& operator=(const InputWorkers&) = delete;
@@ -57,6 +60,7 @@ private:
         std::shared_ptr<InputChannel> channel;
     };
 
+    std::shared_ptr<Notices> notices_;
     std::mutex mutex_;
     std::vector<Worker> workers_;
     bool stopped_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "core/notices.h"
 #include "core/thread_check.h"
 #include "protocol/protocol.h"
 #include "platform/platform.h"
@@ -17,6 +20,7 @@ struct Vec2 {
 struct InputWorker {
     ThreadAffinity thread;
     platform::InputDevicePtr device;
+    std::shared_ptr<Notices> notices;  // never null while the worker runs
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;
     Vec2 scroll_remainder;

@@ -72,4 +72,11 @@ void permission_notice(const DrawContext& ui, const Permissions& permissions) {
     }
 }
 
+void input_notices(const DrawContext& ui, const std::vector<Notice>& notices) {
+    for (const Notice& notice : notices) {
+        add_space(ui, 10.0f);
+        text(ui, ui.fonts.body, palette::notice_text, notice.text, Wrap::at_panel_edge);
+    }
+}
+
 }  // namespace tovarek

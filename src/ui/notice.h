@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
+
+#include "core/notices.h"
 
 #include "ui/widgets.h"
 
@@ -40,5 +43,8 @@ const Permissions& current_permissions(PermissionWatch& watch);
 // shows where to grant it. On a desktop whose input reaches only X11 applications, that notice
 // (what works, and what the user can do about the rest) stands in for the input one.
 void permission_notice(const DrawContext& ui, const Permissions& permissions);
+
+// The notices the input side raised (core/notices.h), each as a line of its own.
+void input_notices(const DrawContext& ui, const std::vector<Notice>& notices);
 
 }  // namespace tovarek

@@ -99,6 +99,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
     permission_notice(ui, app.permissions.last);
+    input_notices(ui, snapshot.notices);
     add_space(ui, 16.0f);
     guide(ui);
     add_space(ui, 14.0f);

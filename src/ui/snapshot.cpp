@@ -11,6 +11,7 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
         .ip_text = ips.empty() ? "Unavailable" : ips.front(),
         .first_ip = ips.empty() ? std::nullopt : std::optional<std::string>(ips.front()),
         .show_notice = !accessibility_trusted,
+        .notices = state.notices->current(),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "ui/color.h"
@@ -19,6 +20,7 @@ struct PanelSnapshot {
     std::string ip_text;      // first local address, or "Unavailable"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
     bool show_notice = false; // the input permission is missing
+    std::vector<Notice> notices;  // what the input side wants the user to know
 
     bool operator==(const PanelSnapshot&) const = default;
 };

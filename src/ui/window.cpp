@@ -259,6 +259,8 @@ std::optional<std::string> run_window(SharedState state) {
     // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
     const auto approvals = state.approvals;
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
+    const auto notices = state.notices;
+    notices->set_on_change([] { glfwPostEmptyEvent(); });
     WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();
@@ -267,6 +269,7 @@ std::optional<std::string> run_window(SharedState state) {
     glfwShowWindow(window.get());
     run_event_loop(window.get(), app, events);
     approvals->set_on_change({});
+    notices->set_on_change({});
     return std::nullopt;
 }
 

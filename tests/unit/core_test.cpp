@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/process.h"
+#include "core/notices.h"
 #include "core/shared_state.h"
 #include "app/startup.h"
 #include "core/utf8.h"
@@ -32,6 +33,21 @@ TEST(SharedState, CopyOnAnotherThreadSeesUpdates) {
     SharedState state("studio", {});
     std::thread([copy = state] { copy.server_ready->set(true); }).join();
     EXPECT_TRUE(state.server_ready->get());
+}
+
+TEST(Notices, OneOfEachKindInRaisingOrderAndWakesOnlyOnChange) {
+    Notices notices;
+    int wakes = 0;
+    notices.set_on_change([&] { ++wakes; });
+    EXPECT_TRUE(notices.raise({NoticeKind::sound_server_missing, "no sound server"}));
+    EXPECT_FALSE(notices.raise({NoticeKind::sound_server_missing, "no sound server"}));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(notices.raise({NoticeKind::sound_server_missing, "still none"}));
+    EXPECT_EQ(notices.current(), (std::vector<Notice>{{NoticeKind::sound_server_missing, "still none"}}));
+    notices.clear(NoticeKind::sound_server_missing);
+    notices.clear(NoticeKind::sound_server_missing);
+    EXPECT_TRUE(notices.current().empty());
+    EXPECT_EQ(wakes, 3);
 }
 
 TEST(DeviceName, FallsBackToDesktop) {
