@@ -101,9 +101,10 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"Status", snapshot.status_text}}});
     permission_notice(ui, app.permissions.last);
     input_notices(ui, snapshot.notices);
-    phone_list(ui, app.shared);
+    // Whoever has phones to list knows how it works: the space goes to the QR code instead.
+    const bool listed = phone_list(ui, app.shared);
     add_space(ui, 16.0f);
-    guide(ui);
+    if (!listed) guide(ui);
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());

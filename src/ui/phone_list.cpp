@@ -26,24 +26,26 @@ std::string last_seen_text(std::int64_t seconds) {
     return std::string("last seen ") + buffer;
 }
 
-// One line of text and a button at its end; true when the button was clicked.
+// A button, then the phone and a note on the same line, which the panel cuts off rather than
+// the button when it is long; true when the button was clicked.
 bool row(const DrawContext& ui, const std::string& label, const std::string& note, const char* button) {
+    const bool clicked = push_button(ui, button);
+    ImGui::SameLine();
     text(ui, ui.fonts.body, palette::bright_text, label, Wrap::none);
     if (!note.empty()) {
         ImGui::SameLine();
         text(ui, ui.fonts.body, palette::card_label, note, Wrap::none);
     }
-    ImGui::SameLine();
-    return push_button(ui, button);
+    return clicked;
 }
 
 }  // namespace
 
-void phone_list(const DrawContext& ui, SharedState& shared) {
+bool phone_list(const DrawContext& ui, SharedState& shared) {
     const auto problem = shared.phones->problem();
     const auto connected = shared.connected->list();
     const auto remembered = shared.phones->list();
-    if (!problem && connected.empty() && remembered.empty()) return;
+    if (!problem && connected.empty() && remembered.empty()) return false;
 
     add_space(ui, 14.0f);
     if (problem) text(ui, ui.fonts.body, palette::notice_text, *problem, Wrap::at_panel_edge);
@@ -70,6 +72,7 @@ void phone_list(const DrawContext& ui, SharedState& shared) {
             ImGui::PopID();
         }
     }
+    return true;
 }
 
 }  // namespace tovarek

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (ARTIFACTS, BUTTON_FILL, approve_in_window, find_window, prompt_buttons, wait_for,
+from conftest import (ARTIFACTS, BUTTON_FILL, approve_in_window, find_window, wait_for,
                       window_pixels, xdotool)
 from test_page_qr import read_qr
 from test_window import Shot
@@ -73,12 +73,17 @@ def connected(browser):
     return CONNECTED.match(browser.status() or "")
 
 
+def prompt_up(display, window):
+    """Whether the window asks about a phone now, as its title tells."""
+    return "a phone is waiting" in xdotool(display, "getwindowname", window)
+
+
 def no_prompt_meanwhile(display, browser, seconds=20):
     """Waits for the page to be connected, checking that the window never asked."""
     window = find_window(display)
     deadline = time.monotonic() + seconds
     while not connected(browser):
-        assert prompt_buttons(display, window) is None, "the window asked about a phone that should need no click"
+        assert not prompt_up(display, window), "the window asked about a phone that should need no click"
         assert time.monotonic() < deadline, f"the page never connected: {browser.status()!r}"
         time.sleep(0.2)
 
@@ -136,11 +141,11 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
     second = browsers()
     second.driver.get(address)
     window = find_window(xvfb.display)
-    wait_for(lambda: prompt_buttons(xvfb.display, window), 20, what="the prompt for a used secret")
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a used secret")
     assert second.status() == "Waiting for approval on the computer"
     assert xdotool(xvfb.display, "getwindowname", window).strip() == "Tovarek \u2014 a phone is waiting"
     second.quit()
-    wait_for(lambda: prompt_buttons(xvfb.display, window) is None, 20, what="the prompt to go with the page")
+    wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the prompt to go with the page")
 
     # The phones file is private.
     phones = home / ".config" / "tovarek" / "phones"
@@ -164,28 +169,32 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
     assert challenge["type"] == "challenge"
     replay.send(proof_hello)
     assert replay.no_reply(1.5)
-    wait_for(lambda: prompt_buttons(xvfb.display, window), 20, what="the prompt for a replayed proof")
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a replayed proof")
     replay.close()
-    wait_for(lambda: prompt_buttons(xvfb.display, window) is None, 20, what="the replay's prompt to go")
+    wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the replay's prompt to go")
 
     # A second browser profile with the address without a secret is asked about.
     other = browsers()
     other.driver.get(PAGE)
-    wait_for(lambda: prompt_buttons(xvfb.display, window), 20, what="the prompt for a new profile")
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a new profile")
     other.quit()
-    wait_for(lambda: prompt_buttons(xvfb.display, window) is None, 20, what="the prompt to go")
+    wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the prompt to go")
 
     # Disconnect, then Forget: the first profile is asked about again.
     Shot(xvfb.display, window, "pairing-phone-list")
     disconnect, forget, _refresh = button_centres(xvfb.display, window)[:3]
     click(xvfb.display, window, disconnect)
     wait_for(lambda: first.status() == "Disconnected on the computer", 20, what="the page to say it was disconnected")
-    wait_for(lambda: len(button_centres(xvfb.display, window)) == 2, 20, what="the connected phone to leave the list")
-    forget = button_centres(xvfb.display, window)[0]
+    def settled_buttons():
+        # The same two buttons (Forget, Refresh IP) twice in a row: the list has been redrawn.
+        first_look = button_centres(xvfb.display, window)
+        time.sleep(0.5)
+        return len(first_look) == 2 and first_look == button_centres(xvfb.display, window) and first_look
+    forget = wait_for(settled_buttons, 20, what="the connected phone to leave the list")[0]
     click(xvfb.display, window, forget)
     wait_for(lambda: device["key"] not in phones.read_text(), 20, what="the key to leave the phones file")
     first.driver.get(PAGE)
-    wait_for(lambda: prompt_buttons(xvfb.display, window), 20, what="the prompt for a forgotten phone")
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a forgotten phone")
     assert first.status() == "Waiting for approval on the computer"
 
 
