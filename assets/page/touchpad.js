@@ -57,7 +57,8 @@ nameButton.addEventListener('click', () => {
   try {
     localStorage.setItem(NAME_KEY, name);
   } catch {}
-  // The computer knows phones by name: the new one asks again.
+  // The computer shows phones by name: a new hello tells it the new one (a phone without a
+  // device key is asked again).
   reconnectNow();
 });
 
