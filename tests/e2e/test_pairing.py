@@ -242,3 +242,53 @@ def test_with_no_screen_the_printed_address_pairs_a_page(xvfb, start_agent, fake
     # The used secret is replaced, and the new address printed.
     wait_for(lambda: len(set(ADDRESS_WITH_SECRET.findall(agent.stdout_text()))) == 2, 20,
              what="a new address printed after the first was used")
+
+
+BOX_FILL = (28, 30, 34)  # a checkbox, not hovered
+
+
+def top_checkbox_centre(display, window):
+    """The centre of the topmost checkbox in the window (the prompt's, above Start at login)."""
+    width, height, data = window_pixels(display, window)
+    fill = bytes(BOX_FILL)
+    rows = []
+    for y in range(height):
+        row = data[3 * y * width:3 * (y + 1) * width]
+        xs = [x for x in range(width) if row[3 * x:3 * x + 3] == fill]
+        if len(xs) >= 10:
+            rows.append((y, xs))
+        elif rows:
+            break
+    if not rows:
+        return None
+    xs = [x for _, row_xs in rows for x in row_xs]
+    return (min(xs) + max(xs)) // 2, (rows[0][0] + rows[-1][0]) // 2
+
+
+def test_a_phone_of_the_app_remembered_by_address_comes_back_without_a_prompt(
+        xvfb, start_agent, fake_ifconfig, home, phone_factory):
+    first_agent = start_paired_agent(start_agent, fake_ifconfig, home)
+    window = find_window(xvfb.display)
+    phone = phone_factory()
+    phone.send({"type": "hello", "device_name": "App phone"})
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt")
+    box = wait_for(lambda: top_checkbox_centre(xvfb.display, window), what="Remember this phone")
+    click(xvfb.display, window, box)
+    approve_in_window(xvfb.display)
+    assert phone.recv()["type"] == "connected"
+    phones = home / ".config" / "tovarek" / "phones"
+    wait_for(lambda: phones.exists() and "address\t127.0.0.1\t" in phones.read_text(), what="the phone remembered")
+    assert "App phone" in phones.read_text()
+    phone.close()
+    first_agent.stop()
+
+    # Another run: the same address and name are let in at once; another name is asked about.
+    agent = start_paired_agent(start_agent, fake_ifconfig, home)
+    again = phone_factory()
+    again.send({"type": "hello", "device_name": "App phone"})
+    assert again.recv(10)["type"] == "connected"
+    stranger = phone_factory()
+    stranger.send({"type": "hello", "device_name": "Another phone"})
+    assert stranger.no_reply(1.5)
+    wait_for(lambda: prompt_up(xvfb.display, find_window(xvfb.display)), 20, what="the prompt for another name")
+    assert agent.process.poll() is None
