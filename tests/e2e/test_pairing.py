@@ -245,6 +245,15 @@ def test_with_no_screen_the_printed_address_pairs_a_page(xvfb, start_agent, fake
 
 
 BOX_FILL = (28, 30, 34)  # a checkbox, not hovered
+from test_start_at_login import CHECK_MARK  # noqa: E402
+
+
+def checked_at(display, window, centre, mark=CHECK_MARK):
+    """Whether the check mark shows around centre."""
+    width, _, data = window_pixels(display, window)
+    x0, y0 = centre
+    return sum(1 for y in range(y0 - 8, y0 + 9) for x in range(x0 - 8, x0 + 9)
+               if tuple(data[3 * (y * width + x):3 * (y * width + x) + 3]) == mark) > 5
 
 
 def top_checkbox_centre(display, window):
@@ -273,7 +282,13 @@ def test_a_phone_of_the_app_remembered_by_address_comes_back_without_a_prompt(
     phone.send({"type": "hello", "device_name": "App phone"})
     wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt")
     box = wait_for(lambda: top_checkbox_centre(xvfb.display, window), what="Remember this phone")
-    click(xvfb.display, window, box)
+    # A click the window takes in a frame of its own; tried again if the box did not take it.
+    for _ in range(3):
+        click(xvfb.display, window, box)
+        time.sleep(0.5)
+        if checked_at(xvfb.display, window, box):
+            break
+    assert checked_at(xvfb.display, window, box), "Remember this phone did not take the click"
     approve_in_window(xvfb.display)
     assert phone.recv()["type"] == "connected"
     phones = home / ".config" / "tovarek" / "phones"
