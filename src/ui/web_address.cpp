@@ -6,7 +6,9 @@
 
 #include "core/shared_state.h"
 #include "ui/qr_code.h"
+#include "ui/snapshot.h"
 #include "ui/style.h"
+#include "ui/texts.h"
 
 namespace tovarek {
 namespace {
@@ -50,11 +52,10 @@ std::string page_address(std::string_view ip) {
 }
 
 void web_address_section(const DrawContext& ui, const std::optional<std::string>& first_ip) {
-    const std::string address = first_ip ? page_address(*first_ip) : std::string("Unavailable");
     std::optional<QrCode> code;
     if (first_ip) {
         // An address always fits; a code that cannot be made is simply left out.
-        if (Result<QrCode> encoded = encode_qr(address)) code = std::move(*encoded);
+        if (Result<QrCode> encoded = encode_qr(page_address(*first_ip))) code = std::move(*encoded);
     }
 
     const ImVec2 space = ImGui::GetContentRegionAvail();
@@ -73,21 +74,25 @@ void web_address_section(const DrawContext& ui, const std::optional<std::string>
     const float text_width = std::max(space.x - (side > 0.0f ? side + gap : 0.0f), ui.pt(120.0f));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
-    ImGui::PushFont(ui.fonts.body);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::secondary_text));
-    ImGui::TextUnformatted("Or open this address in the phone's browser:");
-    ImGui::PopStyleColor();
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::bright_text));
-    ImGui::TextUnformatted(address.c_str());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
+    if (first_ip) {
+        text(ui, ui.fonts.body, palette::bright_text, "Scan with the phone's camera", Wrap::inside);
+        add_space(ui, 2.0f);
+        text(ui, ui.fonts.body, palette::secondary_text, "or open this address in the phone's browser:",
+             Wrap::inside);
+        text(ui, ui.fonts.body, palette::bright_text, page_address(*first_ip), Wrap::inside);
+    } else {
+        text(ui, ui.fonts.body, no_network_color, "No network connection", Wrap::inside);
+        add_space(ui, 2.0f);
+        text(ui, ui.fonts.body, palette::secondary_text, panel_texts().no_network, Wrap::inside);
+    }
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
 
     if (side > 0.0f) {
+        const float text_bottom = ImGui::GetItemRectMax().y;
         draw_qr(*code, ImVec2(std::floor(origin.x + space.x - side), std::floor(origin.y)), module);
         ImGui::SetCursorScreenPos(origin);
-        ImGui::Dummy(ImVec2(space.x, side));
+        ImGui::Dummy(ImVec2(space.x, std::max(side, text_bottom - origin.y)));
     }
 }
 

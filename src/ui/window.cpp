@@ -179,9 +179,17 @@ void draw_frame(GLFWwindow* window, WindowApp& app) {
     glfwSwapBuffers(window);
 }
 
+// Another start of the agent asked for the window: un-minimized, shown and given the focus
+// (on X11 through the window manager's activation request where it has one).
+void bring_to_front(GLFWwindow* window) {
+    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) glfwRestoreWindow(window);
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+}
+
 // Draws a frame only when something changed: input, the shared state or the permissions
 // (looked at every half second), or characters the atlas still lacks.
-void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
+void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, platform::InstanceLock* instance) {
     using Clock = std::chrono::steady_clock;
     const auto needs_frame = [&] { return app.drawn != current_scene(app) || app.fonts.stale(); };
     auto next_check = Clock::now() + check_interval;
@@ -195,6 +203,10 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
         } else {
             const std::chrono::duration<double> wait = next_check - Clock::now();
             glfwWaitEventsTimeout(std::max(0.0, wait.count()));
+        }
+        if (instance != nullptr && platform::take_show_requests(*instance)) {
+            bring_to_front(window);
+            events.input = true;
         }
         if (Clock::now() >= next_check) {
             current_permissions(app.permissions);  // asks the system when its watch says so
@@ -217,7 +229,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
 
 }  // namespace
 
-std::optional<std::string> run_window(SharedState state) {
+std::optional<std::string> run_window(SharedState state, platform::InstanceLock* instance) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return "app icon should decode";
 
@@ -267,7 +279,7 @@ std::optional<std::string> run_window(SharedState state) {
     report_glyphs(app.fonts);
 
     glfwShowWindow(window.get());
-    run_event_loop(window.get(), app, events);
+    run_event_loop(window.get(), app, events, instance);
     approvals->set_on_change({});
     notices->set_on_change({});
     return std::nullopt;

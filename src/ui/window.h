@@ -4,11 +4,14 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "platform/platform.h"
 
 namespace tovarek {
 
 // Opens the "Tovarek" window and runs its event loop on the calling thread until the
 // window is closed. Returns nothing on success, else the toolkit's error description.
-std::optional<std::string> run_window(SharedState state);
+// instance: the single-instance lock this agent holds, through which a later start asks for
+// the window to come to the front; null without one.
+std::optional<std::string> run_window(SharedState state, platform::InstanceLock* instance);
 
 }  // namespace tovarek

@@ -25,6 +25,7 @@ bool media_keys_posted = true;
 bool screen_capture = true;
 bool starts_at_login = false;
 std::optional<std::string> start_at_login_failure;
+std::optional<std::string> start_at_login_blocker;
 int start_at_login_change_count = 0;
 bool instance_taken = false;
 bool keys_typed_in_process = false;
@@ -79,6 +80,8 @@ bool screen_capture_allowed() {
 }
 void open_screen_recording_settings() {}
 void prepare_environment() {}
+
+std::string screenshot_folder(const std::string& home) { return home + "/Pictures"; }
 // Unless a test asks for in-process typing, key scripts go to the recording osascript on PATH,
 // as on X11.
 std::optional<Result<void>> perform_key_action(const KeyAction& action) {
@@ -92,6 +95,11 @@ std::optional<Result<void>> perform_key_action(const KeyAction& action) {
 bool start_at_login_enabled() {
     std::lock_guard lock(recording_mutex);
     return starts_at_login;
+}
+
+std::optional<std::string> start_at_login_unavailable() {
+    std::lock_guard lock(recording_mutex);
+    return start_at_login_blocker;
 }
 
 Result<void> set_start_at_login(bool enabled) {
@@ -116,6 +124,10 @@ Result<InstanceLockPtr> lock_single_instance() {
     instance_taken = true;
     return InstanceLockPtr(new InstanceLock);
 }
+
+bool ask_running_instance_to_show() { return false; }
+
+bool take_show_requests(InstanceLock&) { return false; }
 
 namespace fake {
 
@@ -142,6 +154,7 @@ void reset() {
     screen_capture = true;
     starts_at_login = false;
     start_at_login_failure.reset();
+    start_at_login_blocker.reset();
     start_at_login_change_count = 0;
     keys_typed_in_process = false;
     key_failure.reset();
@@ -187,6 +200,11 @@ void set_starts_at_login(bool enabled) {
 void set_start_at_login_failure(std::optional<std::string> message) {
     std::lock_guard lock(recording_mutex);
     start_at_login_failure = std::move(message);
+}
+
+void set_start_at_login_unavailable(std::optional<std::string> reason) {
+    std::lock_guard lock(recording_mutex);
+    start_at_login_blocker = std::move(reason);
 }
 
 int start_at_login_changes() {

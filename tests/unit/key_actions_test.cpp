@@ -47,6 +47,7 @@ TEST_F(KeyActions, KeyTapsRunTheirScripts) {
         {"tab", key_code + "48"},
         {"space", key_code + "49"},
         {"backspace", key_code + "51"},
+        {"Delete", key_code + "117"},
         {"=", key_code + "24"},
         {"+", key_code + "24"},
         {"-", key_code + "27"},

@@ -1,4 +1,6 @@
 // macOS: process environment, and AppKit settings read on the main thread for the input workers.
+#include <string>
+
 #include "platform/platform.h"
 #include "platform/macos/start_settings.h"
 
@@ -31,5 +33,7 @@ void prepare_environment() {
 
 // Keys go through the system's own osascript, which needs no state kept between scripts.
 std::optional<Result<void>> perform_key_action(const KeyAction&) { return std::nullopt; }
+
+std::string screenshot_folder(const std::string& home) { return home + "/Desktop"; }
 
 }  // namespace tovarek::platform

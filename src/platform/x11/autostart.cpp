@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,10 +56,37 @@ std::string exec_argument(const std::string& path) {
     return quoted + "\"";
 }
 
-Result<std::string> entry_text() {
+// A binary inside a CMake build folder, which `make clean` or a new checkout takes away: login
+// must not start that one.
+bool in_build_folder(const fs::path& binary) {
+    std::error_code ignored;
+    for (fs::path folder = binary.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (fs::exists(folder / "CMakeCache.txt", ignored)) return true;
+        if (folder == folder.root_path()) break;
+    }
+    return false;
+}
+
+bool usable_agent(const fs::path& binary) {
+    return ::access(binary.c_str(), X_OK) == 0 && !in_build_folder(binary);
+}
+
+// The copy of the agent that login starts: this one when it is installed; otherwise the copy
+// `make install` put in the configured prefix, or the Debian package's, if there is one.
+std::optional<fs::path> installed_agent() {
     std::error_code error;
-    std::string exe = fs::read_symlink("/proc/self/exe", error).string();
-    if (error) exe = "tovarek";
+    const fs::path running = fs::read_symlink("/proc/self/exe", error);
+    if (!error && usable_agent(running)) return running;
+    for (const fs::path& candidate : {fs::path(TOVAREK_INSTALLED_BINARY), fs::path("/usr/bin/tovarek")}) {
+        if (usable_agent(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+Result<std::string> entry_text() {
+    const std::optional<fs::path> agent = installed_agent();
+    if (!agent) return Error{std::string(*start_at_login_unavailable())};
+    const std::string exe = agent->string();
     // A line break would end the Exec line early; no quoting carries one.
     if (exe.find_first_of("\n\r") != std::string::npos) {
         return Error{"Could not write the autostart entry: the agent's path holds a line break"};
@@ -104,6 +132,12 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<std::string> start_at_login_unavailable() {
+    if (installed_agent()) return std::nullopt;
+    return std::string("Only an installed Tovarek can start at login: this one runs from its build "
+                       "folder, which a clean build removes. Install it first (sudo make install).");
+}
 
 bool start_at_login_enabled() {
     // An entry with Hidden=true is how a user switches off an autostart entry without deleting it.
