@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from conftest import ARTIFACTS, find_window, wait_for, xdotool
+from conftest import ARTIFACTS, find_window, prompt_buttons, wait_for, xdotool
 from test_window import READY, Shot, refresh_button_centre, screenshot_when
 
 ZBARIMG = shutil.which("zbarimg")
@@ -20,7 +20,8 @@ def read_qr(path):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
-def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent, fake_ifconfig):
+def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent, fake_ifconfig,
+                                                                          phone_factory):
     fake_ifconfig.show("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
                        "        inet 192.168.100.200  netmask 255.255.255.0  broadcast 192.168.100.255\n")
     start_agent(extra_env={"PATH": fake_ifconfig.path})
@@ -37,7 +38,12 @@ def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, st
         return read_qr(ARTIFACTS / "window-qr-refreshed.png") == "http://10.1.1.1:38475/"
     wait_for(new_code, 15, interval=0.2, what="the QR code of the new address")
 
-    # At the window's smallest size the code still fits below the button and reads back.
+    # At the window's smallest size, with a phone of a long name waiting to be allowed, the code
+    # is still in sight and reads back.
+    phone = phone_factory()
+    phone.send({"type": "hello", "device_name": "A phone whose owner gave it a very long name indeed, "
+                                                "longer than any line of the window " * 2})
+    wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt")
     xdotool(xvfb.display, "windowsize", window, "520", "620")
 
     def small_code():
