@@ -146,7 +146,7 @@ def test_a_config_folder_that_cannot_be_written_shows_why_in_the_window(
 
 
 # The box drawn greyed out: its fill at ImGui's disabled alpha over the panel.
-BOX_DISABLED = {(30, 32, 37), (31, 33, 37), (30, 32, 36), (31, 33, 38)}
+BOX_DISABLED = {(31, 32, 36), (30, 32, 37), (31, 33, 37), (30, 32, 36)}
 
 
 def test_a_copy_in_the_build_tree_is_never_named_at_login(xvfb, start_agent, tmp_path):

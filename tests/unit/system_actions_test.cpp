@@ -35,7 +35,7 @@ TEST(Screenshot, NamesThatAPersonCanReadAndThatNeverRepeat) {
 
     // The folder is made when missing; each file of the same second gets the next free name,
     // and a file the user already has is left alone.
-    const auto folder = std::filesystem::path(testing::TempDir()) / "screenshot-names" / "Pictures";
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "screenshot-names" / "Pictures";
     std::filesystem::remove_all(folder.parent_path());
     const auto first = reserve_screenshot_file(folder, at);
     ASSERT_TRUE(first) << first.error().message;
