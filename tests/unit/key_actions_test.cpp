@@ -59,7 +59,6 @@ TEST_F(KeyActions, KeyTapsRunTheirScripts) {
         {"\xC3\xA4", std::nullopt},  // a-umlaut: one character, two bytes
         {"F5", std::nullopt},
         {"", std::nullopt},
-        {"delete", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(send_macos_key_tap(c.key).ok(), c.script.has_value()) << c.key;

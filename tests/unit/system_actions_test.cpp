@@ -257,7 +257,7 @@ TEST_F(SystemActions, ScreenshotsGoToThePicturesFolderUnderNamesThatNeverRepeat)
 }
 
 TEST_F(SystemActions, AFailedCaptureLeavesNoEmptyFile) {
-    status(1);
+    fail_screencapture();
     perform(SystemAction::screenshot);
     ASSERT_EQ(runs().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(runs()[0][2]));

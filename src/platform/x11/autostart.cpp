@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -71,13 +72,26 @@ bool usable_agent(const fs::path& binary) {
     return ::access(binary.c_str(), X_OK) == 0 && !in_build_folder(binary);
 }
 
-// The copy of the agent that login starts: this one when it is installed; otherwise the copy
-// `make install` put in the configured prefix, or the Debian package's, if there is one.
+// The copy of the agent that login starts: this one when it is installed; otherwise the first
+// installed one on the search path, the one `make install` put in the configured prefix, or the
+// Debian package's.
 std::optional<fs::path> installed_agent() {
     std::error_code error;
     const fs::path running = fs::read_symlink("/proc/self/exe", error);
     if (!error && usable_agent(running)) return running;
-    for (const fs::path& candidate : {fs::path(TOVAREK_INSTALLED_BINARY), fs::path("/usr/bin/tovarek")}) {
+    std::vector<fs::path> candidates;
+    const char* search = std::getenv("PATH");
+    std::string_view rest = search != nullptr ? search : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        // Only absolute entries: a relative one depends on where the session happens to start.
+        if (folder.starts_with('/')) candidates.push_back(fs::path(folder) / "tovarek");
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    candidates.emplace_back(TOVAREK_INSTALLED_BINARY);
+    candidates.emplace_back("/usr/bin/tovarek");
+    for (const fs::path& candidate : candidates) {
         if (usable_agent(candidate)) return candidate;
     }
     return std::nullopt;
@@ -155,11 +169,11 @@ Result<void> set_start_at_login(bool enabled) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
         return {};
     }
+    const Result<std::string> text = entry_text();
+    if (!text) return text.error();
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return failure("create", path.parent_path(), error.value());
-    const Result<std::string> text = entry_text();
-    if (!text) return text.error();
     return write_file(path, *text);
 }
 
