@@ -128,12 +128,12 @@ def test_an_answer_in_the_first_moments_of_a_prompt_does_not_count(xvfb, start_a
 FOCUS_RING = (192, 222, 255)  # the keyboard focus ring
 
 
-def ring_pixels(display, window, centre, half_width=60, half_height=30):
-    """Pixels in the focus ring's colour around a button's centre."""
+def ring_pixels(display, window, centre, left=60, right=60, half_height=30):
+    """Pixels in the focus ring's colour around a button's centre, from left of it to right of it."""
     width, _, data = window_pixels(display, window)
     x0, y0 = centre
     return sum(1 for y in range(y0 - half_height, y0 + half_height)
-               for x in range(max(0, x0 - half_width), x0 + half_width)
+               for x in range(max(0, x0 - left), x0 + right)
                if tuple(data[3 * (y * width + x):3 * (y * width + x) + 3]) == FOCUS_RING)
 
 
@@ -150,7 +150,8 @@ def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_sho
     wait_for(lambda: ring_pixels(xvfb.display, window, allow) > 50, what="the ring on Allow")
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     window_pixels(xvfb.display, window, save_as=ARTIFACTS / "prompt-focus-after-click.png")
-    assert ring_pixels(xvfb.display, window, decline, half_width=40) < 10
+    # Not reaching left to Allow's ring: a ring round Decline would still show above, below and right of it.
+    assert ring_pixels(xvfb.display, window, decline, left=25, right=50) < 10
     time.sleep(1.0)
     press_in_window(xvfb.display, "Return")
     assert phone.recv()["type"] == "connected"
