@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
     if (!instance) {
         log_error("Could not check for another running Tovarek, starting anyway: " + instance.error().message);
     } else if (!*instance) {
-        log_error("Tovarek is already running for this user; this start does nothing.");
+        // The user started it to see it: the running agent's window comes to the front.
+        if (platform::ask_running_instance_to_show()) {
+            log_error("Tovarek is already running for this user; its window was brought to the front.");
+        } else {
+            log_error("Tovarek is already running for this user; this start does nothing.");
+        }
         return 0;
     }
 
@@ -50,7 +55,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto window_failure = run_window(std::move(state), print_pairing);
+    const auto window_failure =
+        run_window(std::move(state), instance && *instance ? instance->get() : nullptr, print_pairing);
     // Closing the window ends the agent: every thread is stopped and joined, and a child
     // process still running is ended rather than waited for.
     network->stop();

@@ -2,12 +2,17 @@
 'use strict';
 
 const NAME_KEY = 'tovarek.deviceName';
+const POINTER_SPEED_KEY = 'tovarek.pointerSpeed';
+const SCROLL_SPEED_KEY = 'tovarek.scrollSpeed';
 const TAP_MS = 250;           // a touch that ends sooner, having stayed within TAP_SLOP, is a tap
 const TAP_SLOP = 10;          // CSS pixels
 const DOUBLE_TAP_MS = 300;    // a touch this soon after a tap may turn it into a drag
-const SCROLL_PX = 10;         // CSS pixels of two-finger travel per scroll unit
+const SCROLL_PX = 10;         // CSS pixels of two-finger travel per scroll unit, at scroll speed 1
 const RECONNECT_MS = [500, 1000, 2000, 4000, 8000];
+const DECLINE_WAIT_MS = 10000;  // the computer turns this phone away at once for as long after a decline
+const CONNECTING = 'Connecting to the computer…';
 const WAITING = 'Waiting for approval on the computer';
+const GONE = 'The computer is not answering';
 const DECLINED = 'Connection declined';
 const DISCONNECTED = 'Disconnected on the computer';
 
@@ -45,6 +50,20 @@ function storedName() {
   }
 }
 
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {}
+}
+
 let deviceName = storedName() || defaultName();
 nameButton.textContent = deviceName;
 
@@ -68,6 +87,8 @@ let socket = null;
 let state = 'waiting';  // waiting | connected | declined
 let attempt = 0;
 let retryTimer = 0;
+let countdown = 0;      // the timer that counts down a wait shown in the detail line
+let declinedAt = 0;
 
 function show(text, kind, note = '') {
   statusLine.textContent = text;
@@ -76,12 +97,44 @@ function show(text, kind, note = '') {
   retryButton.hidden = kind !== 'declined';
 }
 
+// Shows note(seconds left) every second until at, then done().
+function countDown(at, note, done) {
+  clearInterval(countdown);
+  const tick = () => {
+    const left = Math.ceil((at - Date.now()) / 1000);
+    if (left <= 0) {
+      clearInterval(countdown);
+      countdown = 0;
+      done();
+    } else {
+      detail.textContent = note(left);
+    }
+  };
+  countdown = setInterval(tick, 250);
+  tick();
+}
+
+function showDeclined() {
+  show(DECLINED, 'declined');
+  retryButton.disabled = true;
+  countDown(declinedAt + DECLINE_WAIT_MS,
+    (left) => `The computer said no. It turns this phone away for ${left} s more, then you can ask again.`,
+    () => {
+      retryButton.disabled = false;
+      detail.textContent = 'Tap Ask again, then click Allow in the Tovarek window on the computer.';
+    });
+}
+
 function connect() {
   clearTimeout(retryTimer);
   const ws = new WebSocket(`ws://${location.host}/`);
   socket = ws;
   state = 'waiting';
-  ws.onopen = () => ws.send(JSON.stringify(pairing.hello(deviceName)));
+  ws.onopen = () => {
+    ws.send(JSON.stringify(pairing.hello(deviceName)));
+    clearInterval(countdown);
+    show(WAITING, '', 'On the computer, click Allow in the Tovarek window.');
+  };
   ws.onmessage = (event) => {
     let reply;
     try {
@@ -96,7 +149,14 @@ function connect() {
       show(`Connected to ${reply.serverName}`, 'connected');
     } else if (reply.type === 'error' && (reply.message === DECLINED || reply.message === DISCONNECTED)) {
       state = 'declined';
-      show(reply.message, 'declined');
+      if (reply.message === DECLINED) {
+        declinedAt = Date.now();
+        showDeclined();
+      } else {
+        clearInterval(countdown);
+        show(reply.message, 'declined', 'Tap Ask again to connect once more.');
+        retryButton.disabled = false;
+      }
     }
   };
   ws.onclose = () => {
@@ -107,7 +167,11 @@ function connect() {
     state = 'waiting';
     const delay = RECONNECT_MS[Math.min(attempt, RECONNECT_MS.length - 1)];
     attempt += 1;
-    show(WAITING, '', 'Connection lost, trying again…');
+    show(GONE, 'gone');
+    // A reload while the agent is away would end on the browser's error page: this page stays.
+    countDown(Date.now() + delay,
+      (left) => `Is Tovarek running on it? Trying again in ${left} s; no need to reload.`,
+      () => { detail.textContent = 'Trying again…'; });
     retryTimer = setTimeout(connect, delay);
   };
 }
@@ -117,7 +181,8 @@ function reconnectNow() {
   socket = null;
   if (old) old.close();
   attempt = 0;
-  show(WAITING, '');
+  clearInterval(countdown);
+  show(CONNECTING, '');
   connect();
 }
 
@@ -132,20 +197,53 @@ document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible' && !socket && state !== 'declined') reconnectNow();
 });
 
-// ---- The pad: pointer events of up to two fingers.
+// ---- Settings: pointer and scroll speed, kept in this browser.
 
-const fingers = new Map();  // pointerId -> {x, y}
+function speedSetting(id, key, fallback) {
+  const input = $(id);
+  const output = $(`${id}-value`);
+  const saved = Number(stored(key));
+  const setting = { value: saved > 0 ? saved : fallback };
+  const showValue = () => { output.textContent = `×${setting.value}`; };
+  input.value = String(setting.value);
+  showValue();
+  input.addEventListener('input', () => {
+    setting.value = Number(input.value);
+    showValue();
+    store(key, String(setting.value));
+  });
+  return setting;
+}
+
+const pointerSpeed = speedSetting('pointer-speed', POINTER_SPEED_KEY, 1);
+const scrollSpeed = speedSetting('scroll-speed', SCROLL_SPEED_KEY, 1);
+$('settings-button').addEventListener('click', () => {
+  const panel = $('settings');
+  panel.hidden = !panel.hidden;
+  $('settings-button').setAttribute('aria-expanded', String(!panel.hidden));
+});
+
+const fullscreenButton = $('fullscreen');
+if (document.documentElement.requestFullscreen) {
+  fullscreenButton.hidden = false;
+  fullscreenButton.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+}
+
+// ---- The pad: pointer events of up to three fingers.
+
+const fingers = new Map();  // pointerId -> {x, y, trace}
 let one = null;             // the one-finger gesture under way
 let two = null;             // the two-finger gesture under way
-let ignoring = false;       // a third finger came: nothing more until all are lifted
+let three = null;           // the three-finger gesture under way
+let ignoring = false;       // the gesture is over: nothing more until all fingers are lifted
 let lastTap = -Infinity;    // when the last one-finger tap ended
-let pendingClick = 0;       // the timer of a tap's click, held back in case a drag follows
 
-function flushClick() {
-  if (!pendingClick) return;
-  clearTimeout(pendingClick);
-  pendingClick = 0;
-  send({ type: 'mouse_button', button: 'left', action: 'click' });
+function click(button) {
+  send({ type: 'mouse_button', button, action: 'click' });
+  if (state === 'connected' && navigator.vibrate) navigator.vibrate(10);
 }
 
 function releaseDrag() {
@@ -160,6 +258,21 @@ function centre() {
   return { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2, spread: Math.hypot(a.x - b.x, a.y - b.y) };
 }
 
+// A dot under each finger, so that a touch visibly landed; it fades once the finger lifts.
+function traceAt(x, y, trace = document.createElement('span')) {
+  const box = pad.getBoundingClientRect();
+  trace.className = 'trace';
+  trace.style.left = `${x - box.left}px`;
+  trace.style.top = `${y - box.top}px`;
+  if (!trace.parentNode) pad.appendChild(trace);
+  return trace;
+}
+
+function fadeTrace(trace) {
+  trace.classList.add('gone');
+  setTimeout(() => trace.remove(), 300);
+}
+
 pad.addEventListener('pointerdown', (event) => {
   event.preventDefault();
   try {
@@ -167,28 +280,27 @@ pad.addEventListener('pointerdown', (event) => {
   } catch {
     // The pointer is already gone; its up event follows.
   }
-  fingers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+  fingers.set(event.pointerId, { x: event.clientX, y: event.clientY, trace: traceAt(event.clientX, event.clientY) });
   if (ignoring) return;
   if (fingers.size === 1) {
-    // A touch soon after a tap either taps again (a double click) or, moved, drags.
-    const afterTap = event.timeStamp - lastTap < DOUBLE_TAP_MS && pendingClick !== 0;
-    if (afterTap) {
-      clearTimeout(pendingClick);
-      pendingClick = 0;
-    }
+    // The tap before has clicked already; a touch soon after it that moves holds the button down.
+    const afterTap = event.timeStamp - lastTap < DOUBLE_TAP_MS;
     one = { start: event.timeStamp, x: event.clientX, y: event.clientY, moved: false, afterTap, dragging: false };
     two = null;
   } else if (fingers.size === 2) {
     releaseDrag();
-    flushClick();
-    if (one && one.afterTap && !one.moved) send({ type: 'mouse_button', button: 'left', action: 'click' });
     one = null;
     const c = centre();
     two = { start: event.timeStamp, last: c, first: c, mode: null };
+  } else if (fingers.size === 3 && two && !two.mode) {
+    // A third finger before the two did anything: a three-finger tap, if all stay put.
+    two = null;
+    three = { start: event.timeStamp, first: new Map([...fingers].map(([id, f]) => [id, { x: f.x, y: f.y }])) };
   } else {
     releaseDrag();
     one = null;
     two = null;
+    three = null;
     ignoring = true;
   }
 });
@@ -205,7 +317,9 @@ pad.addEventListener('pointermove', (event) => {
     if (ignoring || (dx === 0 && dy === 0)) continue;
     if (one) moveOne(dx, dy, finger);
     else if (two && fingers.size === 2) moveTwo();
+    else if (three) moveThree(event.pointerId, finger);
   }
+  traceAt(finger.x, finger.y, finger.trace);
 });
 
 function moveOne(dx, dy, finger) {
@@ -216,7 +330,7 @@ function moveOne(dx, dy, finger) {
       send({ type: 'mouse_button', button: 'left', action: 'down' });
     }
   }
-  send({ type: 'pointer_move', dx, dy });
+  send({ type: 'pointer_move', dx: dx * pointerSpeed.value, dy: dy * pointerSpeed.value });
 }
 
 function moveTwo() {
@@ -228,8 +342,9 @@ function moveTwo() {
     two.mode = stretch > travel ? 'zoom' : 'scroll';
   }
   if (two.mode === 'scroll') {
-    const dx = (now.x - two.last.x) / SCROLL_PX;
-    const dy = (now.y - two.last.y) / SCROLL_PX;
+    const step = SCROLL_PX / scrollSpeed.value;
+    const dx = (now.x - two.last.x) / step;
+    const dy = (now.y - two.last.y) / step;
     if (dx || dy) send({ type: 'scroll', dx, dy });
   } else {
     const delta = now.spread - two.last.spread;
@@ -238,8 +353,19 @@ function moveTwo() {
   two.last = now;
 }
 
+function moveThree(id, finger) {
+  const first = three.first.get(id);
+  if (first && Math.hypot(finger.x - first.x, finger.y - first.y) > TAP_SLOP) {
+    three = null;
+    ignoring = true;
+  }
+}
+
 function lift(event, cancelled) {
-  if (!fingers.delete(event.pointerId)) return;
+  const finger = fingers.get(event.pointerId);
+  if (!finger) return;
+  fingers.delete(event.pointerId);
+  fadeTrace(finger.trace);
   if (ignoring) {
     if (fingers.size === 0) ignoring = false;
     return;
@@ -249,24 +375,19 @@ function lift(event, cancelled) {
     if (one.dragging) {
       releaseDrag();
     } else if (!cancelled && !one.moved && quick) {
-      if (one.afterTap) {
-        // The second tap of a double tap: both clicks now, close enough to count as a double click.
-        send({ type: 'mouse_button', button: 'left', action: 'click' });
-        send({ type: 'mouse_button', button: 'left', action: 'click' });
-      } else {
-        lastTap = event.timeStamp;
-        pendingClick = setTimeout(flushClick, DOUBLE_TAP_MS);
-      }
-    } else if (one.afterTap) {
-      send({ type: 'mouse_button', button: 'left', action: 'click' });  // the first tap's
+      // A tap clicks at once; a second one soon after makes it a double click.
+      click('left');
+      lastTap = one.afterTap ? -Infinity : event.timeStamp;
     }
     one = null;
   } else if (two) {
-    if (!cancelled && !two.mode && event.timeStamp - two.start < TAP_MS) {
-      send({ type: 'mouse_button', button: 'right', action: 'click' });
-    }
+    if (!cancelled && !two.mode && event.timeStamp - two.start < TAP_MS) click('right');
     two = null;
     if (fingers.size > 0) ignoring = true;  // the other finger's lift ends the gesture
+  } else if (three) {
+    if (!cancelled && event.timeStamp - three.start < TAP_MS) click('middle');
+    three = null;
+    if (fingers.size > 0) ignoring = true;
   }
 }
 
@@ -277,7 +398,9 @@ pad.addEventListener('contextmenu', (event) => event.preventDefault());
 for (const type of ['gesturestart', 'gesturechange', 'dblclick']) {
   document.addEventListener(type, (event) => event.preventDefault());
 }
-document.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+document.addEventListener('touchmove', (event) => {
+  if (!event.target.closest || !event.target.closest('#settings')) event.preventDefault();
+}, { passive: false });
 
 // ---- Keys: the phone's own keyboard types into a hidden field; its changes are sent.
 
@@ -303,7 +426,8 @@ function syncField() {
   const erase = before.length - same + (lost && typed === '' && now === '' ? 1 : 0);
   if (erase > 0) send({ type: 'delete_backward', count: erase });
   const text = after.slice(same).join('');
-  if (text) send({ type: 'text_input', text });
+  if (text && heldModifiers().length && after.length - same === 1) sendKey(text);
+  else if (text) send({ type: 'text_input', text });
   typed = now;
   if (lost) {
     field.value = SENTINEL + now;
@@ -318,7 +442,7 @@ field.addEventListener('keydown', (event) => {
   if (event.key === 'Enter') {
     event.preventDefault();
     syncField();
-    send({ type: 'key_tap', key: 'enter' });
+    sendKey('enter');
     resetField();
   } else if (event.key === 'Backspace' && field.value === SENTINEL) {
     event.preventDefault();
@@ -342,11 +466,44 @@ $('keyboard').addEventListener('click', () => {
   }
 });
 
+// Sticky modifiers: each stays on for the next key, from the row or the phone's keyboard.
+const modifierButtons = [...document.querySelectorAll('[data-modifier]')];
+
+function heldModifiers() {
+  return modifierButtons.filter((b) => b.classList.contains('on')).map((b) => b.dataset.modifier);
+}
+
+function releaseModifiers() {
+  for (const button of modifierButtons) {
+    button.classList.remove('on');
+    button.setAttribute('aria-pressed', 'false');
+  }
+}
+
+for (const button of modifierButtons) {
+  button.addEventListener('click', () => {
+    const on = button.classList.toggle('on');
+    button.setAttribute('aria-pressed', String(on));
+  });
+}
+
+// A key, with the modifiers that are on; they are used up by it.
+function sendKey(key, extra = []) {
+  const modifiers = [...new Set([...heldModifiers(), ...extra])];
+  if (modifiers.length) send({ type: 'shortcut', keys: [...modifiers, key] });
+  else send({ type: 'key_tap', key });
+  releaseModifiers();
+  if (navigator.vibrate && state === 'connected') navigator.vibrate(5);
+}
+
 for (const button of document.querySelectorAll('[data-key]')) {
-  button.addEventListener('click', () => send({ type: 'key_tap', key: button.dataset.key }));
+  button.addEventListener('click', () => sendKey(button.dataset.key));
 }
 for (const button of document.querySelectorAll('[data-keys]')) {
-  button.addEventListener('click', () => send({ type: 'shortcut', keys: button.dataset.keys.split(' ') }));
+  button.addEventListener('click', () => {
+    const keys = button.dataset.keys.split(' ');
+    sendKey(keys[keys.length - 1], keys.slice(0, -1));
+  });
 }
 for (const button of document.querySelectorAll('[data-action]')) {
   button.addEventListener('click', () => send({ type: 'system_action', action: button.dataset.action }));
@@ -358,5 +515,5 @@ for (const button of document.querySelectorAll('#keys button')) {
 }
 
 resetField();
-show(WAITING, '');
+show(CONNECTING, '');
 connect();

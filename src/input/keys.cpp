@@ -19,7 +19,7 @@ std::string ascii_lower(std::string_view text) {
 
 std::optional<MacKeyCode> macos_key_code(std::string_view name) {
     // "+" and "_" share their keys with "=" and "-"; no shift is added for them.
-    static constexpr std::array<std::pair<std::string_view, MacKeyCode>, 15> table{{
+    static constexpr std::array<std::pair<std::string_view, MacKeyCode>, 16> table{{
         {"up", MacKeyCode::up},
         {"down", MacKeyCode::down},
         {"left", MacKeyCode::left},
@@ -31,6 +31,7 @@ std::optional<MacKeyCode> macos_key_code(std::string_view name) {
         {"return", MacKeyCode::return_key},
         {"space", MacKeyCode::space},
         {"backspace", MacKeyCode::backspace},
+        {"delete", MacKeyCode::forward_delete},
         {"=", MacKeyCode::equal},
         {"+", MacKeyCode::equal},
         {"-", MacKeyCode::minus},

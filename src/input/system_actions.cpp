@@ -1,37 +1,58 @@
 #include "input/system_actions.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
 
+#include "core/log.h"
 #include "core/process.h"
 #include "core/utf8.h"
 #include "input/actions.h"
 #include "input/applescript.h"
 #include "input/keys.h"
+#include "input/screenshot.h"
+#include "input/worker.h"
 
 namespace tovarek {
 namespace {
 
+// Into the pictures folder under a name with the local date and time; never over another file.
 void take_screenshot() {
-    const auto path = screenshot_path(home_directory(std::getenv("HOME")),
-                                      seconds_since_epoch(std::chrono::system_clock::now()));
-    static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
+    const std::optional<std::string> home = home_directory(std::getenv("HOME"));
+    if (!home) {
+        log_error("Screenshot not taken: this user has no home folder");
+        return;
+    }
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto path = reserve_screenshot_file(platform::screenshot_folder(*home), local);
+    if (!path) {
+        log_error("Screenshot not taken: " + path.error().message);
+        return;
+    }
+    const auto captured = run_child({"screencapture", "-x", path->string()}, ChildStreams::inherit);
+    std::error_code ignored;
+    // The name was kept with an empty file; a capture that wrote nothing leaves nothing behind.
+    if (!captured && std::filesystem::file_size(*path, ignored) == 0) std::filesystem::remove(*path, ignored);
 }
 
-void toggle_mute() {
+void toggle_mute(InputWorker& worker) {
     const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted))));
-    (void)run_osascript(set_mute_script(target));
+    const auto changed = run_osascript(set_mute_script(target));
+    // Volume up and down still work without a sound server (they are keys); mute says why it cannot.
+    if (changed) {
+        worker.notices->clear(NoticeKind::sound_server_missing);
+    } else if (worker.notices->raise({NoticeKind::sound_server_missing,
+                                      "Mute does nothing: no sound server answered (PulseAudio or PipeWire, "
+                                      "through pactl). Volume up and down still work."})) {
+        log_error("Mute: " + changed.error().message);
+    }
 }
 
 }  // namespace
-
-std::string screenshot_path(std::string_view home, std::uint64_t seconds) {
-    return std::string(home) + "/Desktop/brisolde-" + std::to_string(seconds) + ".png";
-}
-
-std::string home_directory(const char* home_variable) {
-    if (home_variable == nullptr || !is_valid_utf8(home_variable)) return ".";
-    return home_variable;
-}
 
 std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
@@ -102,7 +123,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::screenshot: take_screenshot(); return;
-    case Action::volume_mute: toggle_mute(); return;
+    case Action::volume_mute: toggle_mute(worker); return;
     default: break;
     }
     if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(worker, *keys);

@@ -17,12 +17,6 @@ namespace tovarek {
 // Where the key cannot be posted, the action runs its key-code script instead.
 std::optional<platform::MediaKey> media_key_for(SystemAction action);
 
-// "{home}/Desktop/brisolde-{seconds}.png". No directory is created.
-std::string screenshot_path(std::string_view home, std::uint64_t seconds);
-
-// The HOME value, or "." when it is unset or not valid UTF-8.
-std::string home_directory(const char* home_variable);
-
 // Whole seconds since the Unix epoch; 0 for a clock that reads earlier.
 std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now);
 

@@ -110,9 +110,18 @@ void open_screen_recording_settings();
 // thread, before any other thread.
 void prepare_environment();
 
+// Where screenshots go for the user whose home folder is home (an absolute path): the XDG
+// pictures folder on Linux ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/Pictures), the Desktop on
+// macOS, as the system's own screenshots do. It may not exist yet.
+std::string screenshot_folder(const std::string& home);
+
 // Whether the agent starts when the user logs in (Linux: an XDG autostart entry; macOS: the
 // application registered as a login item). Asked of the system on every call.
 bool start_at_login_enabled();
+
+// Why starting at login cannot be turned on, in words fit for the window (Linux: no installed
+// copy of the agent for the login to start), or nothing when it can.
+std::optional<std::string> start_at_login_unavailable();
 
 // Turns starting at login on or off. The error says, in words fit for the window, what could
 // not be written.
@@ -130,5 +139,13 @@ using InstanceLockPtr = std::unique_ptr<InstanceLock, InstanceLockDeleter>;
 // Takes the user's single-instance lock. Null when another agent of this user holds it; an
 // error when no lock could be made at all (the caller may then go on without one).
 Result<InstanceLockPtr> lock_single_instance();
+
+// Asks the agent that holds the lock to bring its window to the front, through a socket beside
+// the lock that only this user can reach. False when that agent could not be reached.
+bool ask_running_instance_to_show();
+
+// On the agent that holds the lock: whether another start asked for the window since the last
+// call. Never blocks.
+bool take_show_requests(InstanceLock& lock);
 
 }  // namespace tovarek::platform

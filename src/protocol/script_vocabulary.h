@@ -38,6 +38,7 @@ enum class MacKeyCode : std::int32_t {
     up = 126,
     brightness_up = 144,
     brightness_down = 145,
+    forward_delete = 117,
 };
 
 // The modifiers a script may hold down, in the order of modifier_words.

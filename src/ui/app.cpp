@@ -25,7 +25,8 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
                      .coords_per_point = coords_per_point,
                      .start_at_login = read_start_at_login(),
                      .permissions = {},
-                     .drawn = std::nullopt};
+                     .drawn = std::nullopt,
+                     .refresh_report = {}};
 }
 
 Scene current_scene(const WindowApp& app) {

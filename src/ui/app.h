@@ -37,6 +37,7 @@ struct WindowApp {
     StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
     PermissionWatch permissions;         // what the notices show
     std::optional<Scene> drawn;          // what the latest frame showed
+    std::string refresh_report;          // what the latest click of "Refresh IP" found
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/widgets.h"
@@ -10,6 +11,7 @@ namespace tovarek {
 struct StartAtLogin {
     bool enabled = false;  // as the system last answered
     std::string error;     // why the last change failed; empty once a change succeeds
+    std::optional<std::string> unavailable;  // why it cannot be turned on, asked when the window opens
 };
 
 // The system's answer, read when the window opens.
@@ -20,7 +22,9 @@ StartAtLogin read_start_at_login();
 // written to standard error.
 void change_start_at_login(StartAtLogin& setting, bool enabled);
 
-// The checkbox "Start at login", with the reason of a failed change below it.
+// The checkbox "Start at login", outlined so that it shows when unticked, with the reason of a
+// failed change below it. Where it cannot be turned on, it is greyed out and says why (it can
+// still be turned off).
 void start_at_login_checkbox(const DrawContext& ui, StartAtLogin& setting);
 
 }  // namespace tovarek

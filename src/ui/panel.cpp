@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "presence/addresses.h"
 #include "ui/notice.h"
@@ -84,6 +87,23 @@ void guide(const DrawContext& ui) {
     text(ui, ui.fonts.body, palette::secondary_text, panel_texts().guide, Wrap::at_panel_edge);
 }
 
+// "Refresh IP", and beside it what the last click found. The lookup runs here on the window's
+// thread; the new address shows from the next frame.
+void refresh_row(const DrawContext& ui, WindowApp& app) {
+    if (push_button(ui, "Refresh IP")) {
+        std::vector<std::string> ips = collect_local_ipv4s();
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        app.refresh_report = refresh_report(ips, local);
+        app.shared.local_ips->set(std::move(ips));
+    }
+    if (app.refresh_report.empty()) return;
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    text(ui, ui.fonts.body, palette::secondary_text, app.refresh_report, Wrap::none);
+}
+
 }  // namespace
 
 void draw_panel(const DrawContext& ui, WindowApp& app) {
@@ -91,26 +111,26 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     const std::string port = std::to_string(websocket_port);
 
     header_row(ui, app.header_icon, snapshot);
-    add_space(ui, 4.0f);
-    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().instruction, Wrap::at_panel_edge);
-    add_space(ui, 16.0f);
+    add_space(ui, 8.0f);
+    // A phone waiting for an answer comes first; the QR code stays in sight below it at any size.
     approval_prompt(ui, *app.shared.approvals, *app.shared.phones);
+    web_address_section(ui, app.drawn->pairing_address);
+    add_space(ui, 4.0f);
+    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().app_route, Wrap::at_panel_edge);
+    add_space(ui, 12.0f);
     status_grid(ui, {{{"Port", port},
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
     permission_notice(ui, app.permissions.last);
     input_notices(ui, snapshot.notices);
-    // Whoever has phones to list knows how it works: the space goes to the QR code instead.
+    // Whoever has phones to list knows how it works: the space goes to the list instead.
     const bool listed = phone_list(ui, app.shared);
-    add_space(ui, 16.0f);
+    add_space(ui, 12.0f);
     if (!listed) guide(ui);
-    add_space(ui, 14.0f);
-    // The lookup runs here on the window's thread; the new address shows from the next frame.
-    if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
+    add_space(ui, 10.0f);
+    refresh_row(ui, app);
     start_at_login_checkbox(ui, app.start_at_login);
-    add_space(ui, 14.0f);
-    web_address_section(ui, app.drawn->pairing_address);
 }
 
 }  // namespace tovarek

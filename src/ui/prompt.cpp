@@ -53,6 +53,9 @@ void approval_prompt(const DrawContext& ui, Approvals& approvals, PhoneBook& pho
     add_space(ui, 6.0f);
     // Buttons of their own per request, so that the focus left on an earlier prompt's
     // Decline never carries over to the next phone.
+    // The focus ring stays on while a prompt is up, also after a mouse click (which ImGui takes
+    // as a reason to hide it), so that the ring always shows what Return will do.
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
     ImGui::PushID(std::to_string(request->id).c_str());
     const bool allow_clicked = push_button(ui, "Allow");
     const ImGuiID allow_id = ImGui::GetItemID();
@@ -63,7 +66,6 @@ void approval_prompt(const DrawContext& ui, Approvals& approvals, PhoneBook& pho
     ImGui::PopID();
     if (!allow_focused && !decline_focused) {
         ImGui::SetFocusID(allow_id, ImGui::GetCurrentWindow());
-        ImGui::GetCurrentContext()->NavDisableHighlight = false;
     }
 
     // Off again for every new prompt: remembering is the user's choice each time.

@@ -27,6 +27,7 @@ inline constexpr Rgb secondary_text{202, 207, 214};   // instructions and the gu
 inline constexpr Rgb bright_text{246, 248, 250};      // "How it works", card values
 inline constexpr Rgb card_label{170, 176, 184};
 inline constexpr Rgb notice_text{255, 226, 224};
+inline constexpr Rgb checkbox_outline{150, 156, 164};  // an empty box must show on the panel
 }  // namespace palette
 
 ImVec4 to_imvec4(Rgb color);

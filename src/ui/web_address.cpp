@@ -6,7 +6,9 @@
 
 #include "core/shared_state.h"
 #include "ui/qr_code.h"
+#include "ui/snapshot.h"
 #include "ui/style.h"
+#include "ui/texts.h"
 
 namespace tovarek {
 namespace {
@@ -49,12 +51,11 @@ std::string page_address(std::string_view ip) {
     return "http://" + std::string(ip) + ":" + std::to_string(websocket_port) + "/";
 }
 
-void web_address_section(const DrawContext& ui, const std::optional<std::string>& shown) {
-    const std::string address = shown ? *shown : std::string("Unavailable");
+void web_address_section(const DrawContext& ui, const std::optional<std::string>& address) {
     std::optional<QrCode> code;
-    if (shown) {
+    if (address) {
         // An address always fits; a code that cannot be made is simply left out.
-        if (Result<QrCode> encoded = encode_qr(address)) code = std::move(*encoded);
+        if (Result<QrCode> encoded = encode_qr(*address)) code = std::move(*encoded);
     }
 
     const ImVec2 space = ImGui::GetContentRegionAvail();
@@ -73,21 +74,25 @@ void web_address_section(const DrawContext& ui, const std::optional<std::string>
     const float text_width = std::max(space.x - (side > 0.0f ? side + gap : 0.0f), ui.pt(120.0f));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
-    ImGui::PushFont(ui.fonts.body);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::secondary_text));
-    ImGui::TextUnformatted("Or open this address in the phone's browser:");
-    ImGui::PopStyleColor();
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(palette::bright_text));
-    ImGui::TextUnformatted(address.c_str());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
+    if (address) {
+        text(ui, ui.fonts.body, palette::bright_text, "Scan with the phone's camera", Wrap::inside);
+        add_space(ui, 2.0f);
+        text(ui, ui.fonts.body, palette::secondary_text, "or open this address in the phone's browser:",
+             Wrap::inside);
+        text(ui, ui.fonts.body, palette::bright_text, *address, Wrap::inside);
+    } else {
+        text(ui, ui.fonts.body, no_network_color, "No network connection", Wrap::inside);
+        add_space(ui, 2.0f);
+        text(ui, ui.fonts.body, palette::secondary_text, panel_texts().no_network, Wrap::inside);
+    }
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
 
     if (side > 0.0f) {
+        const float text_bottom = ImGui::GetItemRectMax().y;
         draw_qr(*code, ImVec2(std::floor(origin.x + space.x - side), std::floor(origin.y)), module);
         ImGui::SetCursorScreenPos(origin);
-        ImGui::Dummy(ImVec2(space.x, side));
+        ImGui::Dummy(ImVec2(space.x, std::max(side, text_bottom - origin.y)));
     }
 }
 

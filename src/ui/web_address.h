@@ -11,10 +11,10 @@ namespace tovarek {
 // The touchpad page's address on this computer: "http://{ip}:38475/".
 std::string page_address(std::string_view ip);
 
-// Below the guide, for phones without the app: "Or open this address in the phone's
-// browser:", the page's address (with its one-time secret) and its QR code (dark modules on a
-// light quiet zone), fitted into the space the panel leaves below. Without an address the
-// address reads "Unavailable" and no code is drawn.
+// The way in that needs no app, first in the panel: "Scan with the phone's camera", the page's
+// address (with its one-time secret) and its QR code on the right (dark modules on a light quiet
+// zone), at most 170 points and half the panel wide. Without an address: "No network
+// connection", what to do about it, and no code.
 void web_address_section(const DrawContext& ui, const std::optional<std::string>& address);
 
 }  // namespace tovarek

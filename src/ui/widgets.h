@@ -23,7 +23,9 @@ struct DrawContext {
     float pt(float n) const { return n * coords_per_point; }
 };
 
-enum class Wrap { none, at_panel_edge };
+// none: one line; at_panel_edge: wrapped at the panel's right edge; inside: wrapped where the
+// caller's PushTextWrapPos says.
+enum class Wrap { none, at_panel_edge, inside };
 
 // A text label in the given font and colour.
 void text(const DrawContext& ui, ImFont* font, Rgb color, std::string_view content, Wrap wrap);

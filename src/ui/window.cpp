@@ -206,9 +206,18 @@ void tell_outside(GLFWwindow* window, const WindowApp& app, Outside& outside) {
     }
 }
 
+// Another start of the agent asked for the window: un-minimized, shown and given the focus
+// (on X11 through the window manager's activation request where it has one).
+void bring_to_front(GLFWwindow* window) {
+    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) glfwRestoreWindow(window);
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+}
+
 // Draws a frame only when something changed: input, the shared state or the permissions
 // (looked at every half second), or characters the atlas still lacks.
-void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Outside& outside) {
+void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Outside& outside,
+                    platform::InstanceLock* instance) {
     using Clock = std::chrono::steady_clock;
     const auto needs_frame = [&] { return app.drawn != current_scene(app) || app.fonts.stale(); };
     auto next_check = Clock::now() + check_interval;
@@ -223,6 +232,10 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
         } else {
             const std::chrono::duration<double> wait = next_check - Clock::now();
             glfwWaitEventsTimeout(std::max(0.0, wait.count()));
+        }
+        if (instance != nullptr && platform::take_show_requests(*instance)) {
+            bring_to_front(window);
+            events.input = true;
         }
         if (Clock::now() >= next_check) {
             current_permissions(app.permissions);  // asks the system when its watch says so
@@ -246,7 +259,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
 
 }  // namespace
 
-std::optional<std::string> run_window(SharedState state, bool print_pairing) {
+std::optional<std::string> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return "app icon should decode";
 
@@ -302,7 +315,7 @@ std::optional<std::string> run_window(SharedState state, bool print_pairing) {
 
     glfwShowWindow(window.get());
     Outside outside{.print_pairing = print_pairing, .prompt = std::nullopt, .printed = std::nullopt};
-    run_event_loop(window.get(), app, events, outside);
+    run_event_loop(window.get(), app, events, outside, instance);
     approvals->set_on_change({});
     notices->set_on_change({});
     watched.pairing_secret->set_on_change({});

@@ -4,13 +4,17 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "platform/platform.h"
 
 namespace tovarek {
 
 // Opens the "Tovarek" window and runs its event loop on the calling thread until the
 // window is closed. Returns nothing on success, else the toolkit's error description.
+// instance: the single-instance lock this agent holds, through which a later start asks for
+// the window to come to the front; null without one.
 // print_pairing: also write the page's address with its one-time secret, and its QR code, to
 // standard output whenever it changes, for a machine whose screen nobody sees.
-std::optional<std::string> run_window(SharedState state, bool print_pairing = false);
+std::optional<std::string> run_window(SharedState state, platform::InstanceLock* instance,
+                                      bool print_pairing = false);
 
 }  // namespace tovarek

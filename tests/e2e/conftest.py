@@ -148,6 +148,19 @@ class Agent:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
+@pytest.fixture(scope="session")
+def installed_prefix():
+    """The agent as `cmake --install` (and so `make install`) lays it out, under a prefix with a
+    space in it, as a user's own folder may have."""
+    root = Path(tempfile.mkdtemp(prefix="tovarek-install-"))
+    prefix = root / "Tovarek prefix"
+    done = subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+    yield prefix
+    shutil.rmtree(root, ignore_errors=True)
+
+
 @pytest.fixture
 def start_agent(xvfb):
     """Factory: start_agent(fakes=True, extra_env=None, wait=True, binary=AGENT) -> Agent.

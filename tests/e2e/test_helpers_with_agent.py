@@ -1,5 +1,9 @@
-"""The real agent with its own Linux helpers: a phone's keys reach an X client, and a
-screenshot lands on the Desktop."""
+"""The real agent with its own Linux helpers: a phone's keys reach an X client, and screenshots
+land in the pictures folder."""
+import re
+import shutil
+import tempfile
+
 from conftest import wait_for
 from xkeys import (CONTROL_MASK, CYRILLIC, GREEK, MOD1_MASK, SHIFT_MASK, Recorder, XtermCat, keymap, png_info,
                    root_size, rotated_texts, settle)
@@ -57,16 +61,27 @@ def test_two_phones_typing_at_once_lose_no_character(xvfb, start_agent, phone_fa
         term.stop()
 
 
-def test_screenshot_action_leaves_a_png_on_the_desktop(xvfb, start_agent, phone_factory):
-    agent = start_agent(fakes=False)
-    desktop = agent.home / "Desktop"
-    desktop.mkdir()
+def test_two_screenshots_in_one_second_give_two_files_in_a_new_pictures_folder(xvfb, start_agent, phone_factory):
+    agent = start_agent(fakes=False, extra_env={"XDG_CONFIG_HOME": str(agent_config := tempfile.mkdtemp())})
+    pictures = agent.home / "Pictures"
+    assert not pictures.exists()
     phone = connected_phone(phone_factory)
+    phone.send({"type": "system_action", "action": "screenshot"})
     phone.send({"type": "system_action", "action": "screenshot"})
 
     def decoded():
-        shots = list(desktop.glob("brisolde-*.png"))
-        return len(shots) == 1 and png_info(shots[0])
+        shots = sorted(pictures.glob("Screenshot *.png"))
+        return len(shots) == 2 and all(png_info(shot) for shot in shots) and shots
 
-    # The file exists a moment before the helper has finished writing it.
-    assert wait_for(decoded, 15, what="a decodable screenshot") == ["PNG", *root_size(xvfb.display)]
+    # A file exists a moment before the helper has finished writing it.
+    shots = wait_for(decoded, 20, what="two decodable screenshots")
+    for shot in shots:
+        assert png_info(shot) == ["PNG", *root_size(xvfb.display)]
+    names = sorted(shot.name for shot in shots)
+    plain = [n for n in names if re.fullmatch(r"Screenshot \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.png", n)]
+    # Within one second the second gets a suffix; across a second boundary its own time.
+    if len(plain) == 1:
+        assert set(names) == {plain[0], plain[0].replace(".png", " (2).png")}, names
+    else:
+        assert len(plain) == 2, names
+    shutil.rmtree(agent_config, ignore_errors=True)

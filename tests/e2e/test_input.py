@@ -146,13 +146,14 @@ def test_a_long_text_arrives_whole_in_order(xvfb, start_agent, phone_factory):
         recorder.stop()
 
 
-def test_screenshot_runs_screencapture_into_the_desktop(start_agent, phone_factory):
+def test_screenshot_runs_screencapture_into_the_pictures_folder(start_agent, phone_factory):
     agent = start_agent()
     phone = paired_phone(phone_factory)
-    before = int(time.time())
+    before = time.localtime()
     phone.send({"type": "system_action", "action": "screenshot"})
     wait_for(agent.recorded, what="the screencapture run")
-    after = int(time.time())
+    after = time.localtime()
     [run] = agent.recorded()
     assert run[:2] == ["screencapture", "-x"]
-    assert run[2] in [f"{agent.home}/Desktop/brisolde-{s}.png" for s in range(before, after + 1)]
+    stamps = {time.strftime("%Y-%m-%d %H-%M-%S", t) for t in (before, after)}
+    assert run[2] in [f"{agent.home}/Pictures/Screenshot {stamp}.png" for stamp in stamps], run[2]

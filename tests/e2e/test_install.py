@@ -18,15 +18,8 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 
 
 @pytest.fixture(scope="module")
-def prefix():
-    """An installed tree under a prefix with a space in it, as a user's own folder may have."""
-    root = Path(tempfile.mkdtemp(prefix="tovarek-install-"))
-    prefix = root / "Tovarek prefix"
-    done = subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix)],
-                          capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stdout + done.stderr
-    yield prefix
-    shutil.rmtree(root, ignore_errors=True)
+def prefix(installed_prefix):
+    return installed_prefix
 
 
 def desktop_entry(path):

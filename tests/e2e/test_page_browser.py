@@ -283,14 +283,123 @@ def test_double_tap_and_move_drags_and_a_pinch_zooms(xvfb, phone_page, xev):
     browser.js(SYNTHETIC_GESTURES)
     sent = browser.sent()[before:]
     buttons = [m for m in sent if m["type"] == "mouse_button"]
-    assert buttons == [{"type": "mouse_button", "button": "left", "action": "down"},
+    # The tap clicks at once; the touch after it, moved, holds the button for the drag.
+    assert buttons == [{"type": "mouse_button", "button": "left", "action": "click"},
+                       {"type": "mouse_button", "button": "left", "action": "down"},
                        {"type": "mouse_button", "button": "left", "action": "up"}]
-    down, up = sent.index(buttons[0]), sent.index(buttons[1])
+    down, up = sent.index(buttons[1]), sent.index(buttons[2])
     assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 8  # the moves past the tap slop
     zooms = [m["delta"] for m in sent if m["type"] == "zoom"]
     assert zooms and all(d > 0 for d in zooms) and sum(zooms) == 60
     assert not [m for m in sent if m["type"] == "scroll"]
-    wait_for(lambda: xev.events() == [("press", 1), ("release", 1)], what="the drag's press and release")
-    # The held tap's click never comes: the touch after it became a drag.
+    expected = [("press", 1), ("release", 1), ("press", 1), ("release", 1)]
+    wait_for(lambda: xev.events() == expected, what="the tap's click, then the drag's press and release")
     time.sleep(0.5)
-    assert xev.events() == [("press", 1), ("release", 1)]
+    assert xev.events() == expected
+
+
+def test_a_tap_clicks_within_100_ms_of_the_touch_ending(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    x, y = browser.centre_of("pad")
+    delays = []
+    for taps in range(1, 4):
+        browser.touch("touchStart", [(x, y)])
+        browser.touch("touchEnd", [])
+        ended = time.monotonic()
+        wait_for(lambda: xev.presses().count(1) >= taps, 5, interval=0.002, what="the tap's click")
+        delays.append(time.monotonic() - ended)
+        time.sleep(0.6)  # apart, so that no tap is the second of a double tap
+    # The best of three, so that one slow moment of a loaded machine does not decide it.
+    assert min(delays) < 0.1, delays
+
+
+def test_a_three_finger_tap_is_a_middle_click(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    x, y = browser.centre_of("pad")
+    before = len(browser.sent())
+    browser.touch("touchStart", [(x - 60, y), (x, y), (x + 60, y)])
+    browser.touch("touchEnd", [])
+    wait_for(lambda: xev.presses() == [2], what="a middle click in the xev window")
+    assert [m["button"] for m in browser.sent_of("mouse_button", before)] == ["middle"]
+
+
+def test_pointer_speed_is_kept_across_a_reload(xvfb, phone_page):
+    browser, _ = phone_page
+    browser.driver.find_element("id", "settings-button").click()
+    browser.js("""const input = document.getElementById('pointer-speed');
+                  input.value = '2.5'; input.dispatchEvent(new Event('input'));""")
+    browser.driver.refresh()
+    wait_for(lambda: browser.status().startswith("Connected to "), 20, what="the page to be connected again")
+    assert browser.js("return document.getElementById('pointer-speed').value") == "2.5"
+    x, y = browser.centre_of("pad")
+    before = len(browser.sent())
+    browser.gesture([(x - 60, y)], 10, (4, 0))
+    wait_for(lambda: sum(m["dx"] for m in browser.sent_of("pointer_move", before)) == 100,
+             what="a 40-pixel swipe sent at two and a half times")
+    browser.js("""const input = document.getElementById('pointer-speed');
+                  input.value = '1'; input.dispatchEvent(new Event('input'));""")
+
+
+def test_the_key_row_and_a_sticky_shift_type_into_an_xterm(xvfb, phone_page, tmp_path):
+    browser, _ = phone_page
+    typed = tmp_path / "typed.txt"
+    env = helper_env(xvfb.display, LC_ALL="C.UTF-8")
+    xterm = subprocess.Popen(["xterm", "-u8", "-geometry", "80x10+0+0", "-title", "keyrow",
+                              "-e", "sh", "-c", f"stty -echo; exec cat > {typed}"],
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        terminal = wait_for(lambda: xdotool(xvfb.display, "search", "--onlyvisible", "--name", "^keyrow$").split(),
+                            what="the xterm")[0]
+        xdotool(xvfb.display, "mousemove", "--window", terminal, "100", "60")
+        xdotool(xvfb.display, "windowfocus", "--sync", terminal)
+        before = len(browser.sent())
+
+        def press(selector):
+            browser.driver.find_element("css selector", selector).click()
+
+        browser.driver.find_element("id", "keyboard").click()
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(browser.driver).send_keys("abc").perform()
+        press('[data-key="backspace"]')
+        press('[data-key="tab"]')
+        press('[data-modifier="shift"]')
+        assert browser.js("return document.querySelector('[data-modifier=shift]').classList.contains('on')")
+        ActionChains(browser.driver).send_keys("x").perform()
+        press('[data-key="enter"]')
+        wait_for(lambda: typed.exists() and typed.read_text(encoding="utf-8") == "ab\tX\n", 30,
+                 what="the line in the xterm")
+        sent = browser.sent()[before:]
+        assert {"type": "shortcut", "keys": ["shift", "x"]} in sent
+        assert {"type": "key_tap", "key": "tab"} in sent
+        # The modifier was used up by the one key.
+        assert sent[-1] == {"type": "key_tap", "key": "enter"}
+        assert not browser.js("return document.querySelector('[data-modifier=shift]').classList.contains('on')")
+    finally:
+        xterm.terminate()
+        xterm.wait(timeout=5)
+
+
+def clipped_labels(browser):
+    """The key buttons whose label does not fit on one line of the button."""
+    return browser.js("""return [...document.querySelectorAll('#keys button')]
+        .filter((b) => b.scrollWidth > b.clientWidth + 1 || b.getClientRects()[0].height > 60)
+        .map((b) => b.textContent)""")
+
+
+def test_labels_fit_on_one_line_in_landscape(phone_page):
+    browser, _ = phone_page
+    driver = browser.driver
+    assert clipped_labels(browser) == []
+    try:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": VIEWPORT[1], "height": VIEWPORT[0], "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        wait_for(lambda: browser.js("return innerWidth") == VIEWPORT[1], what="the landscape viewport")
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        driver.save_screenshot(str(ARTIFACTS / "page-landscape.png"))
+        assert clipped_labels(browser) == []
+    finally:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 3, "mobile": True})

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import ARTIFACTS, find_window, wait_for, xdotool
+from conftest import ARTIFACTS, find_window, prompt_buttons, wait_for, xdotool
 from test_window import READY, Shot, refresh_button_centre, screenshot_when
 
 ZBARIMG = shutil.which("zbarimg")
@@ -26,7 +26,8 @@ def page_address(text, host):
     return text is not None and re.fullmatch(rf"http://{re.escape(host)}:38475/#p=[0-9a-f]{{32}}", text) is not None
 
 
-def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent, fake_ifconfig):
+def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, start_agent, fake_ifconfig,
+                                                                          phone_factory):
     fake_ifconfig.show("eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
                        "        inet 192.168.100.200  netmask 255.255.255.0  broadcast 192.168.100.255\n")
     start_agent(extra_env={"PATH": fake_ifconfig.path})
@@ -43,7 +44,12 @@ def test_the_qr_code_reads_back_as_the_page_address_and_follows_refresh(xvfb, st
         return page_address(read_qr(ARTIFACTS / "window-qr-refreshed.png"), "10.1.1.1")
     wait_for(new_code, 15, interval=0.2, what="the QR code of the new address")
 
-    # At the window's smallest size the code still fits below the button and reads back.
+    # At the window's smallest size, with a phone of a long name waiting to be allowed, the code
+    # is still in sight and reads back.
+    phone = phone_factory()
+    phone.send({"type": "hello", "device_name": "A phone whose owner gave it a very long name indeed, "
+                                                "longer than any line of the window " * 2})
+    wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt")
     xdotool(xvfb.display, "windowsize", window, "520", "620")
 
     def small_code():

@@ -1,10 +1,12 @@
 """One agent per user: a second start while one runs says so and leaves, and the first keeps
 serving."""
 import os
+import shutil
+import subprocess
 
 import pytest
 
-from conftest import wait_for, xdotool
+from conftest import Xvfb, find_window, stop_process, wait_for, xdotool
 
 
 def windows(display):
@@ -28,7 +30,7 @@ def test_second_agent_exits_0_with_its_message_and_the_first_keeps_serving(
 
     second = start_agent(extra_env=env, wait=False)
     assert second.process.wait(timeout=30) == 0
-    assert "Tovarek is already running" in second.stderr_text()
+    assert "Tovarek is already running for this user; its window was brought to the front." in second.stderr_text()
     assert first.process.poll() is None
     assert len(windows(xvfb.display)) == 1
 
@@ -47,3 +49,43 @@ def test_a_killed_agent_leaves_no_lock_behind(xvfb, start_agent, tmp_path):
     # The lock went with the process: the next start is a normal one.
     start_agent(extra_env=env)
     wait_for(lambda: windows(xvfb.display), what="the new window")
+
+
+@pytest.fixture
+def desktop_with_window_manager():
+    """A private X server with openbox, which minimizes and restores windows as desktops do."""
+    if not shutil.which("openbox"):
+        pytest.skip("openbox is not installed")
+    server = Xvfb()
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": server.display},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, "DISPLAY": server.display},
+        capture_output=True, text=True).stdout, what="openbox to manage the display")
+    yield server
+    stop_process(manager)
+    server.stop()
+
+
+def window_state(display, window):
+    return subprocess.run(["xprop", "-id", window, "WM_STATE", "_NET_WM_STATE"],
+                          env={**os.environ, "DISPLAY": display}, capture_output=True, text=True).stdout
+
+
+def test_a_second_start_brings_a_minimized_window_back_and_exits_0(
+        desktop_with_window_manager, start_agent, tmp_path):
+    display = desktop_with_window_manager.display
+    env = {"XDG_RUNTIME_DIR": str(tmp_path)}
+    first = start_agent(extra_env=env, display=display)
+    window = find_window(display)
+    xdotool(display, "windowminimize", "--sync", window)
+    wait_for(lambda: "Iconic" in window_state(display, window), what="the window to be minimized")
+    assert not windows(display)
+
+    second = start_agent(extra_env=env, wait=False, display=display)
+    assert second.process.wait(timeout=30) == 0
+    assert "its window was brought to the front" in second.stderr_text()
+    wait_for(lambda: "Normal" in window_state(display, window), what="the window to be restored")
+    wait_for(lambda: xdotool(display, "getactivewindow").strip() == str(int(window)),
+             what="the window to have the focus")
+    assert first.process.poll() is None

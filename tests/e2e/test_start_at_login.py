@@ -66,8 +66,8 @@ def click(display, window, box):
     xdotool(display, "mouseup", "1")
 
 
-def open_window(xvfb, start_agent, config):
-    agent = start_agent(extra_env={"XDG_CONFIG_HOME": str(config)})
+def open_window(xvfb, start_agent, config, binary=AGENT):
+    agent = start_agent(extra_env={"XDG_CONFIG_HOME": str(config)}, binary=binary)
     window = find_window(xvfb.display)
     # The pointer away from the box, so that it shows its resting fill.
     xdotool(xvfb.display, "mousemove", "--window", window, "2", "2")
@@ -75,11 +75,12 @@ def open_window(xvfb, start_agent, config):
     return agent, window, box
 
 
-def test_clicking_writes_then_removes_the_autostart_entry(xvfb, start_agent, tmp_path):
+def test_clicking_writes_then_removes_the_autostart_entry(xvfb, start_agent, tmp_path, installed_prefix):
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     config = tmp_path / "config"
     entry = config / "autostart" / "tovarek.desktop"
-    agent, window, box = open_window(xvfb, start_agent, config)
+    installed = installed_prefix / "bin" / "tovarek"
+    agent, window, box = open_window(xvfb, start_agent, config, installed)
     assert not is_checked(xvfb.display, window, box)
 
     click(xvfb.display, window, box)
@@ -89,7 +90,7 @@ def test_clicking_writes_then_removes_the_autostart_entry(xvfb, start_agent, tmp
     fields = dict(line.split("=", 1) for line in lines[1:])
     assert fields["Type"] == "Application"
     assert fields["Name"] == "Tovarek"
-    assert shlex.split(fields["Exec"]) == [str(AGENT.resolve())]
+    assert shlex.split(fields["Exec"]) == [str(installed)]
     assert "Hidden" not in fields
     wait_for(lambda: is_checked(xvfb.display, window, box), what="the box to show the check mark")
     assert notice_below(xvfb.display, window, box, "start-at-login-on") == 0
@@ -130,8 +131,8 @@ def read_only_folder(tmp_path):
 
 
 def test_a_config_folder_that_cannot_be_written_shows_why_in_the_window(
-        xvfb, start_agent, read_only_folder):
-    agent, window, box = open_window(xvfb, start_agent, read_only_folder)
+        xvfb, start_agent, read_only_folder, installed_prefix):
+    agent, window, box = open_window(xvfb, start_agent, read_only_folder, installed_prefix / "bin" / "tovarek")
     assert notice_below(xvfb.display, window, box) == 0
     click(xvfb.display, window, box)
     wait_for(lambda: notice_below(xvfb.display, window, box, "start-at-login-read-only") > 50,
@@ -142,3 +143,30 @@ def test_a_config_folder_that_cannot_be_written_shows_why_in_the_window(
     message = agent.stderr_text()
     assert str(read_only_folder / "autostart") in message
     assert ("Read-only file system" in message) or ("Permission denied" in message)
+
+
+# The box drawn greyed out: its fill at ImGui's disabled alpha over the panel.
+BOX_DISABLED = {(31, 32, 36), (30, 32, 37), (31, 33, 37), (30, 32, 36)}
+
+
+def test_a_copy_in_the_build_tree_is_never_named_at_login(xvfb, start_agent, tmp_path):
+    """`make clean` would break a login that starts the build tree's agent: with no installed
+    copy, the box cannot be ticked and says why, and nothing is written."""
+    config = tmp_path / "config"
+    agent = start_agent(extra_env={"XDG_CONFIG_HOME": str(config)})
+    window = find_window(xvfb.display)
+    xdotool(xvfb.display, "mousemove", "--window", window, "2", "2")
+
+    def greyed_box():
+        width, _, data = window_pixels(xvfb.display, window, ARTIFACTS / "start-at-login-build-tree.png")
+        found = pixels_of(width, data, BOX_DISABLED)
+        if len(found) < 100:
+            return None
+        xs, ys = [x for x, _ in found], [y for _, y in found]
+        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    box = wait_for(greyed_box, what="the greyed-out Start at login box")
+    click(xvfb.display, window, box)
+    time.sleep(1)
+    assert not (config / "autostart").exists()
+    assert not is_checked(xvfb.display, window, box)
+    assert "Start at login" not in agent.stderr_text()

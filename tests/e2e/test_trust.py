@@ -123,3 +123,35 @@ def test_an_answer_in_the_first_moments_of_a_prompt_does_not_count(xvfb, start_a
     answered_at = time.monotonic()
     assert reply is not None and reply["type"] == "connected"
     assert answered_at - asked_at >= 0.8
+
+
+FOCUS_RING = (192, 222, 255)  # the keyboard focus ring
+
+
+def ring_pixels(display, window, centre, left=60, right=60, half_height=30):
+    """Pixels in the focus ring's colour around a button's centre, from left of it to right of it."""
+    width, _, data = window_pixels(display, window)
+    x0, y0 = centre
+    return sum(1 for y in range(y0 - half_height, y0 + half_height)
+               for x in range(max(0, x0 - left), x0 + right)
+               if tuple(data[3 * (y * width + x):3 * (y * width + x) + 3]) == FOCUS_RING)
+
+
+def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_shows(
+        xvfb, start_agent, phone_factory):
+    start_agent()
+    phone = phone_factory()
+    asks_the_user(phone, "Moto")
+    window = find_window(xvfb.display)
+    allow, decline = wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt's buttons")
+    # A click on the panel's empty right edge, then the pointer resting on Decline.
+    xdotool(xvfb.display, "mousemove", "--window", window, "550", str(allow[1] + 120), "click", "1")
+    xdotool(xvfb.display, "mousemove", "--window", window, str(decline[0]), str(decline[1]))
+    wait_for(lambda: ring_pixels(xvfb.display, window, allow) > 50, what="the ring on Allow")
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    window_pixels(xvfb.display, window, save_as=ARTIFACTS / "prompt-focus-after-click.png")
+    # Not reaching left to Allow's ring: a ring round Decline would still show above, below and right of it.
+    assert ring_pixels(xvfb.display, window, decline, left=25, right=50) < 10
+    time.sleep(1.0)
+    press_in_window(xvfb.display, "Return")
+    assert phone.recv()["type"] == "connected"

@@ -234,8 +234,30 @@ def test_refresh_ip_shows_the_new_address(xvfb, start_agent, fake_ifconfig):
                 for px in range(after.width) if after.pixel(px, py) != before.pixel(px, py)]
 
     changed = wait_for(changed_pixels, 10, interval=0.2, what="the address on screen to change")
-    # Only the grid's right column (the IP cell) changed.
-    assert min(px for px, _ in changed) >= RIGHT_COLUMN
+    # The IP cell in the grid's right column changed, among others (the page address and its code).
+    assert any(px >= RIGHT_COLUMN for px, _ in changed)
+    # Beside the button, what the click found.
+    after = Shot(xvfb.display, window, "window-refresh-report")
+    button_rows = [y for y, n in enumerate(after.rows_of(BUTTON_FILL)) if 30 <= n < after.width - 60]
+    right_of_button = x + 60
+    report = sum(1 for y in button_rows for px in range(right_of_button, after.width)
+                 if coverage(after.pixel(px, y), SECONDARY) >= 0.6)
+    assert report > 20
+
+
+NO_NETWORK = (255, 180, 172)
+
+
+def test_without_an_address_the_window_says_no_network_connection(xvfb, start_agent, fake_ifconfig):
+    fake_ifconfig.show("lo: flags=73<UP,LOOPBACK,RUNNING>  mtu 65536\n"
+                       "        inet 127.0.0.1  netmask 255.0.0.0\n")
+    start_agent(extra_env={"PATH": fake_ifconfig.path})
+    window = find_window(xvfb.display)
+    shot = screenshot_when(xvfb.display, window, "window-no-network",
+                           lambda s: s.ink(NO_NETWORK, 0, HEADER_BOTTOM) >= 20, "the header to say so")
+    assert shot.ink(READY) == 0
+    # No code to scan: nothing light on the panel's right.
+    assert not [y for y in range(shot.height) if shot.pixel(shot.width - 19, y) == (255, 255, 255)]
 
 
 def test_without_a_display_the_agent_says_why_and_exits_1(start_agent):
@@ -250,27 +272,16 @@ def test_header_row_is_as_tall_as_its_image_and_the_rest_follows(xvfb, start_age
     window = find_window(xvfb.display)
     shot = screenshot_when(xvfb.display, window, "window-layout", lambda s: s.ink(READY) >= 20, "a green status")
 
-    # Panel margin 18; header row 26 (the image); 4 + 10 spacing; the instruction line 15;
-    # 16 + 10; the grid, two rows of cards 44 high, 14 apart; 16 + 10; then the separator's
-    # strip of 6 with the line in its middle.
-    separator = 18 + 26 + 14 + 15 + 26 + 44 + 14 + 44 + 26 + 3
-    assert shot.lines(BUTTON_FILL) == [separator]
+    # Panel margin 18; header row 26 (the image); 8 + 10 spacing; then the QR code, first thing
+    # below the header, its light quiet zone at the panel's right edge.
+    white = [y for y in range(shot.height) if shot.pixel(shot.width - 18 - 1, y) == (255, 255, 255)]
+    assert white and white[0] == 18 + 26 + 8 + 10, white[:3]
+    assert len(shot.lines(BUTTON_FILL)) == 1  # the guide's separator
 
     # The image is drawn at 18..44 and is symmetric, so its visible part is centred on 31.
     image_rows = [y for y in range(60) if any(shot.pixel(x, y) != PANEL_FILL for x in range(18, 44))]
     assert image_rows, "no header image"
     assert abs(image_rows[0] + image_rows[-1] + 1 - 2 * 31) <= 1, image_rows
-
-    # A line's ink starts at the same depth below the line's top in the instruction and in the
-    # guide (same font and colour, both with an "h"); the guide's first line starts 52 points
-    # below the separator.
-    def first_ink_row(top, bottom):
-        return next(y for y in range(top, bottom) if shot.ink(SECONDARY, y, y + 1))
-    instruction_ink = first_ink_row(45, 99)
-    guide_ink = first_ink_row(separator + 40, separator + 80)
-    ink_depth = guide_ink - (separator + 52)
-    instruction_top = instruction_ink - ink_depth
-    assert instruction_top - 44 == 14
 
 
 class NamedAgent:

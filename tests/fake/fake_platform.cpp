@@ -25,6 +25,7 @@ bool media_keys_posted = true;
 bool screen_capture = true;
 bool starts_at_login = false;
 std::optional<std::string> start_at_login_failure;
+std::optional<std::string> start_at_login_blocker;
 int start_at_login_change_count = 0;
 bool instance_taken = false;
 std::optional<std::string> key_failure;
@@ -103,9 +104,16 @@ KeyAction zoom_shortcut(Zoom zoom) {
     return {zoom == Zoom::in ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};
 }
 
+std::string screenshot_folder(const std::string& home) { return home + "/Pictures"; }
+
 bool start_at_login_enabled() {
     std::lock_guard lock(recording_mutex);
     return starts_at_login;
+}
+
+std::optional<std::string> start_at_login_unavailable() {
+    std::lock_guard lock(recording_mutex);
+    return start_at_login_blocker;
 }
 
 Result<void> set_start_at_login(bool enabled) {
@@ -130,6 +138,10 @@ Result<InstanceLockPtr> lock_single_instance() {
     instance_taken = true;
     return InstanceLockPtr(new InstanceLock);
 }
+
+bool ask_running_instance_to_show() { return false; }
+
+bool take_show_requests(InstanceLock&) { return false; }
 
 namespace fake {
 
@@ -156,6 +168,7 @@ void reset() {
     screen_capture = true;
     starts_at_login = false;
     start_at_login_failure.reset();
+    start_at_login_blocker.reset();
     start_at_login_change_count = 0;
     key_failure.reset();
     key_failure_at = 0;
@@ -201,6 +214,11 @@ void set_starts_at_login(bool enabled) {
 void set_start_at_login_failure(std::optional<std::string> message) {
     std::lock_guard lock(recording_mutex);
     start_at_login_failure = std::move(message);
+}
+
+void set_start_at_login_unavailable(std::optional<std::string> reason) {
+    std::lock_guard lock(recording_mutex);
+    start_at_login_blocker = std::move(reason);
 }
 
 int start_at_login_changes() {

@@ -66,6 +66,8 @@ void set_key_failure(std::optional<std::string> message, std::size_t at = 0);
 // changes succeed), and how many changes were asked for since reset().
 void set_starts_at_login(bool enabled);
 void set_start_at_login_failure(std::optional<std::string> message);
+// What start_at_login_unavailable answers; nothing after reset().
+void set_start_at_login_unavailable(std::optional<std::string> reason);
 int start_at_login_changes();
 
 }  // namespace tovarek::platform::fake

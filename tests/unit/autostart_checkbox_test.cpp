@@ -54,5 +54,13 @@ TEST(StartAtLogin, ASuccessfulChangeClearsTheLastFailure) {
     platform::fake::reset();
 }
 
+TEST(StartAtLogin, CarriesWhyItCannotBeTurnedOn) {
+    platform::fake::reset();
+    EXPECT_EQ(read_start_at_login().unavailable, std::nullopt);
+    platform::fake::set_start_at_login_unavailable("Only an installed Tovarek can start at login");
+    EXPECT_EQ(read_start_at_login().unavailable, "Only an installed Tovarek can start at login");
+    platform::fake::reset();
+}
+
 }  // namespace
 }  // namespace tovarek

@@ -71,6 +71,7 @@ TEST_F(KeyActions, KeyTapsPostTheirKeys) {
         {"tab", key(MacKeyCode::tab)},
         {"space", key(MacKeyCode::space)},
         {"backspace", key(MacKeyCode::backspace)},
+        {"Delete", key(MacKeyCode::forward_delete)},
         {"=", key(MacKeyCode::equal)},
         {"+", key(MacKeyCode::equal)},
         {"-", key(MacKeyCode::minus)},
@@ -82,7 +83,6 @@ TEST_F(KeyActions, KeyTapsPostTheirKeys) {
         {"\xC3\xA4", std::nullopt},  // a-umlaut: one character, two bytes
         {"F5", std::nullopt},
         {"", std::nullopt},
-        {"delete", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(send_macos_key_tap(worker, c.key).ok(), c.call.has_value()) << c.key;

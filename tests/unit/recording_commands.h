@@ -61,6 +61,8 @@ protected:
 
     // What the stand-in prints on standard output from now on.
     void output(const std::string& bytes) { std::ofstream(dir_ / "output", std::ios::binary) << bytes; }
+    // The screencapture stand-in fails from now on, as a capture the system refuses does.
+    void fail_screencapture() { write_program("screencapture", "exit 1\n"); }
     void status(int code) { ::setenv("TOVAREK_FAKE_STATUS", std::to_string(code).c_str(), 1); }
     void fail_at(int run) { ::setenv("TOVAREK_FAKE_FAIL_AT", std::to_string(run).c_str(), 1); }
 

@@ -16,7 +16,8 @@ TEST(PanelSnapshot, FollowsTheSharedStateAndTheTrustQuery) {
         bool show_notice;
     };
     const Case cases[] = {
-        {false, {}, true, "Preparing", {244, 206, 120}, "Unavailable", false},
+        {false, {}, true, "Preparing", {244, 206, 120}, "None", false},
+        {true, {}, true, "No network connection", {255, 180, 172}, "None", false},
         {true, {"10.0.0.7"}, true, "Ready", {128, 230, 160}, "10.0.0.7", false},
         {true, {"10.0.0.7", "192.168.1.20"}, false, "Ready", {128, 230, 160}, "10.0.0.7", true},
         {false, {"172.16.0.3"}, false, "Preparing", {244, 206, 120}, "172.16.0.3", true},
@@ -40,8 +41,17 @@ TEST(PanelSnapshot, SeesChangesMadeThroughAnotherCopy) {
     server.server_ready->set(true);
     server.local_ips->set({});
     const PanelSnapshot snapshot = take_snapshot(window, true);
-    EXPECT_EQ(snapshot.status_text, "Ready");
-    EXPECT_EQ(snapshot.ip_text, "Unavailable");
+    EXPECT_EQ(snapshot.status_text, "No network connection");
+    EXPECT_EQ(snapshot.ip_text, "None");
+}
+
+TEST(RefreshReport, SaysWhenItLookedAndWhatItFound) {
+    std::tm at{};
+    at.tm_hour = 9;
+    at.tm_min = 5;
+    at.tm_sec = 7;
+    EXPECT_EQ(refresh_report({"10.0.0.7", "192.168.1.20"}, at), "Checked at 09:05:07: 10.0.0.7");
+    EXPECT_EQ(refresh_report({}, at), "Checked at 09:05:07: no network address");
 }
 
 }  // namespace

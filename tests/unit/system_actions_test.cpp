@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "fake/fake_platform.h"
+#include "input/screenshot.h"
 #include "input/system_actions.h"
 #include "input/worker.h"
 #include "unit/recording_commands.h"
@@ -13,17 +20,45 @@ namespace {
 using namespace std::chrono_literals;
 const std::string mute_query = "output muted of (get volume settings)";
 
-TEST(Screenshot, PathUnderHomeDesktop) {
-    EXPECT_EQ(screenshot_path("/Users/me", 1700000000), "/Users/me/Desktop/brisolde-1700000000.png");
-    EXPECT_EQ(screenshot_path(".", 0), "./Desktop/brisolde-0.png");
+TEST(Screenshot, NamesThatAPersonCanReadAndThatNeverRepeat) {
+    std::tm at{};
+    at.tm_year = 2026 - 1900;
+    at.tm_mon = 11;
+    at.tm_mday = 17;
+    at.tm_hour = 10;
+    at.tm_min = 31;
+    at.tm_sec = 5;
+    EXPECT_EQ(screenshot_name(at, 1), "Screenshot 2026-12-17 10-31-05.png");
+    EXPECT_EQ(screenshot_name(at, 2), "Screenshot 2026-12-17 10-31-05 (2).png");
+
+    // The folder is made when missing; each file of the same second gets the next free name,
+    // and a file the user already has is left alone.
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "screenshot-names" / "Pictures";
+    std::filesystem::remove_all(folder.parent_path());
+    const auto first = reserve_screenshot_file(folder, at);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(*first, folder / "Screenshot 2026-12-17 10-31-05.png");
+    std::ofstream(folder / "Screenshot 2026-12-17 10-31-05 (2).png") << "the user's own";
+    const auto third = reserve_screenshot_file(folder, at);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(*third, folder / "Screenshot 2026-12-17 10-31-05 (3).png");
+    std::ifstream kept(folder / "Screenshot 2026-12-17 10-31-05 (2).png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
+    std::filesystem::remove_all(folder.parent_path());
+}
+
+TEST(Screenshot, HomeIsNeverARelativePath) {
     EXPECT_EQ(home_directory("/home/ana"), "/home/ana");
-    EXPECT_EQ(home_directory(nullptr), ".");
-    EXPECT_EQ(home_directory("/home/bad\xFF"), ".");
+    // Unset, relative or not UTF-8: the user database's home, absolute.
+    for (const char* home : {static_cast<const char*>(nullptr), "", ".", "relative/home", "/home/bad\xFF"}) {
+        const auto found = home_directory(home);
+        ASSERT_TRUE(found) << (home ? home : "(unset)");
+        EXPECT_TRUE(found->starts_with("/")) << *found;
+    }
 
     using Clock = std::chrono::system_clock;
     EXPECT_EQ(seconds_since_epoch(Clock::time_point{1700000000s + 999ms}), 1700000000u);
     EXPECT_EQ(seconds_since_epoch(Clock::time_point{} - 5s), 0u);
-    EXPECT_EQ(seconds_since_epoch(Clock::time_point{} - 500ms), 0u);
 }
 
 TEST(MuteToggle, UnmutesOnlyWhenTheQuerySaysMuted) {
@@ -56,8 +91,13 @@ protected:
     void SetUp() override {
         RecordingCommands::SetUp();
         platform::fake::reset();
+        // Screenshots land in the test's folder, never in the user's own.
+        if (const char* home = std::getenv("HOME")) saved_home_ = home;
+        ::setenv("HOME", dir_.c_str(), 1);
     }
     void TearDown() override {
+        if (saved_home_) ::setenv("HOME", saved_home_->c_str(), 1);
+        else ::unsetenv("HOME");
         platform::fake::reset();
         RecordingCommands::TearDown();
     }
@@ -65,6 +105,7 @@ protected:
     // With an input device, as the connection's worker has one.
     void perform(SystemAction action) {
         InputWorker worker;
+        worker.notices = notices_;
         worker.device = platform::open_input_device();
         ASSERT_TRUE(worker.device);
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
@@ -84,6 +125,9 @@ protected:
         }
         return keys;
     }
+
+    std::shared_ptr<Notices> notices_ = std::make_shared<Notices>();
+    std::optional<std::string> saved_home_;
 };
 
 // Volume, brightness and media go through the keyboard's own key events where the system can
@@ -204,26 +248,37 @@ TEST_F(SystemActions, MuteTogglesFromTheQueriedState) {
     EXPECT_EQ(runs(), expected);
 }
 
-TEST_F(SystemActions, ScreenshotCapturesIntoHomeDesktop) {
-    const char* saved = std::getenv("HOME");
-    const std::string saved_home = saved ? saved : "";
-    ::setenv("HOME", dir_.c_str(), 1);
-    const auto before = seconds_since_epoch(std::chrono::system_clock::now());
+TEST_F(SystemActions, ScreenshotsGoToThePicturesFolderUnderNamesThatNeverRepeat) {
     perform(SystemAction::screenshot);
-    const auto after = seconds_since_epoch(std::chrono::system_clock::now());
-    ::unsetenv("HOME");
     perform(SystemAction::screenshot);
-    if (saved) ::setenv("HOME", saved_home.c_str(), 1);
-
     const auto recorded = runs();
     ASSERT_EQ(recorded.size(), 2u);
     ASSERT_EQ(recorded[0].size(), 3u);
     EXPECT_EQ(recorded[0][0], "screencapture");
     EXPECT_EQ(recorded[0][1], "-x");
-    bool matched = false;
-    for (auto s = before; s <= after; ++s) matched |= recorded[0][2] == screenshot_path(dir_.string(), s);
-    EXPECT_TRUE(matched) << recorded[0][2];
-    EXPECT_EQ(recorded[1][2].rfind("./Desktop/brisolde-", 0), 0u) << recorded[1][2];
+    const std::string folder = dir_.string() + "/Pictures/Screenshot ";
+    for (const auto& run : recorded) EXPECT_EQ(run[2].rfind(folder, 0), 0u) << run[2];
+    EXPECT_NE(recorded[0][2], recorded[1][2]);
+}
+
+TEST_F(SystemActions, AFailedCaptureLeavesNoEmptyFile) {
+    fail_screencapture();
+    perform(SystemAction::screenshot);
+    ASSERT_EQ(runs().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(runs()[0][2]));
+}
+
+TEST_F(SystemActions, MuteWithoutASoundServerSaysSoOnceAndClearsWhenItWorks) {
+    status(1);
+    perform(SystemAction::volume_mute);
+    perform(SystemAction::volume_mute);
+    const auto shown = notices_->current();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, NoticeKind::sound_server_missing);
+    EXPECT_NE(shown[0].text.find("sound server"), std::string::npos);
+    status(0);
+    perform(SystemAction::volume_mute);
+    EXPECT_TRUE(notices_->current().empty());
 }
 
 }  // namespace

@@ -8,9 +8,10 @@ namespace {
 // Linux: the panel speaks of "this computer" where macOS says "this Mac".
 TEST(PanelTexts, NameTheComputerNotAMac) {
     const PanelTexts& texts = panel_texts();
-    EXPECT_EQ(texts.instruction, "Open the phone app, search for this computer, then connect.");
-    EXPECT_EQ(texts.guide, "1. Keep the computer and phone on the same Wi-Fi.\n2. Tap Search in the phone app.\n"
-                           "3. Choose this computer and connect.");
+    for (const std::string_view text : {texts.app_route, texts.no_network, texts.guide}) {
+        EXPECT_NE(text.find("this computer"), std::string_view::npos) << text;
+        EXPECT_EQ(text.find("Mac"), std::string_view::npos) << text;
+    }
 }
 
 }  // namespace

@@ -32,8 +32,16 @@ protected:
         char pattern[] = "/tmp/tovarek-autostart-XXXXXX";
         root_ = ::mkdtemp(pattern);
         ::setenv("HOME", (root_ / "home").c_str(), 1);
+        // This test program runs from the build folder, which login must never start from: an
+        // installed agent stands on the search path.
+        saved_path_ = get("PATH");
+        fs::create_directories(root_ / "bin");
+        std::ofstream(root_ / "bin/tovarek") << "#!/bin/sh\n";
+        fs::permissions(root_ / "bin/tovarek", fs::perms::owner_all);
+        ::setenv("PATH", ("relative/bin:" + (root_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
     }
     void TearDown() override {
+        restore("PATH", saved_path_);
         restore("HOME", saved_home_);
         restore("XDG_CONFIG_HOME", saved_config_);
         fs::remove_all(root_);
@@ -47,7 +55,7 @@ protected:
         else ::unsetenv(name);
     }
     fs::path root_;
-    std::optional<std::string> saved_home_, saved_config_;
+    std::optional<std::string> saved_home_, saved_config_, saved_path_;
 };
 
 TEST_F(ScratchHome, EntryGoesUnderTheXdgConfigHome) {
@@ -79,12 +87,13 @@ TEST_F(ScratchHome, EntryGoesUnderTheXdgConfigHome) {
     }
 }
 
-TEST_F(ScratchHome, EntryStartsThisBinary) {
+TEST_F(ScratchHome, EntryStartsTheInstalledAgentNeverTheBuildFoldersCopy) {
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    EXPECT_EQ(platform::start_at_login_unavailable(), std::nullopt);
     ASSERT_TRUE(platform::set_start_at_login(true).ok());
     const std::string text = read(root_ / "config/autostart/tovarek.desktop");
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\nName=Tovarek\n")) << text;
-    EXPECT_NE(text.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + (root_ / "bin/tovarek").string() + "\n"), std::string::npos) << text;
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
 }
@@ -96,6 +105,19 @@ TEST_F(ScratchHome, AnEntryTheUserHidIsOff) {
     EXPECT_FALSE(platform::start_at_login_enabled());
     ASSERT_TRUE(platform::set_start_at_login(true).ok());
     EXPECT_TRUE(platform::start_at_login_enabled());
+}
+
+TEST_F(ScratchHome, WithoutAnInstalledAgentNothingIsWrittenAndTheWindowIsToldWhy) {
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    if (fs::exists("/usr/bin/tovarek") || fs::exists(TOVAREK_INSTALLED_BINARY)) GTEST_SKIP() << "an agent is installed";
+    const auto reason = platform::start_at_login_unavailable();
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("installed"), std::string::npos) << *reason;
+    const Result<void> result = platform::set_start_at_login(true);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, *reason);
+    EXPECT_FALSE(fs::exists(root_ / "config/autostart"));
 }
 
 TEST_F(ScratchHome, AFailedWriteSaysWhatAndWhy) {

@@ -13,7 +13,7 @@
 namespace tovarek {
 namespace {
 
-constexpr std::array<std::pair<MacKeyCode, Keysym>, 18> key_codes{{
+constexpr std::array<std::pair<MacKeyCode, Keysym>, 19> key_codes{{
     {MacKeyCode::up, XKB_KEY_Up},
     {MacKeyCode::down, XKB_KEY_Down},
     {MacKeyCode::left, XKB_KEY_Left},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<MacKeyCode, Keysym>, 18> key_codes{{
     {MacKeyCode::return_key, XKB_KEY_Return},
     {MacKeyCode::space, XKB_KEY_space},
     {MacKeyCode::backspace, XKB_KEY_BackSpace},
+    {MacKeyCode::forward_delete, XKB_KEY_Delete},
     {MacKeyCode::equal, XKB_KEY_equal},
     {MacKeyCode::minus, XKB_KEY_minus},
     {MacKeyCode::volume_up, XKB_KEY_XF86AudioRaiseVolume},

@@ -2,6 +2,7 @@
 #import <Foundation/Foundation.h>
 #import <ServiceManagement/ServiceManagement.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,6 +17,9 @@ std::string describe(NSError* error) {
 }
 
 }  // namespace
+
+// The login item is the application bundle itself, wherever it is.
+std::optional<std::string> start_at_login_unavailable() { return std::nullopt; }
 
 // Both run on the main thread between frames, outside any autorelease pool of the toolkit's.
 bool start_at_login_enabled() {

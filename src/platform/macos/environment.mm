@@ -1,4 +1,6 @@
 // macOS: process environment, and AppKit settings read on the main thread for the input workers.
+#include <string>
+
 #include "platform/platform.h"
 #include "platform/macos/start_settings.h"
 
@@ -28,5 +30,7 @@ void prepare_environment() {
         macos::remember_double_click_interval([NSEvent doubleClickInterval]);
     }
 }
+
+std::string screenshot_folder(const std::string& home) { return home + "/Desktop"; }
 
 }  // namespace tovarek::platform

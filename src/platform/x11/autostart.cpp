@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -55,10 +57,50 @@ std::string exec_argument(const std::string& path) {
     return quoted + "\"";
 }
 
-Result<std::string> entry_text() {
+// A binary inside a CMake build folder, which `make clean` or a new checkout takes away: login
+// must not start that one.
+bool in_build_folder(const fs::path& binary) {
+    std::error_code ignored;
+    for (fs::path folder = binary.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (fs::exists(folder / "CMakeCache.txt", ignored)) return true;
+        if (folder == folder.root_path()) break;
+    }
+    return false;
+}
+
+bool usable_agent(const fs::path& binary) {
+    return ::access(binary.c_str(), X_OK) == 0 && !in_build_folder(binary);
+}
+
+// The copy of the agent that login starts: this one when it is installed; otherwise the first
+// installed one on the search path, the one `make install` put in the configured prefix, or the
+// Debian package's.
+std::optional<fs::path> installed_agent() {
     std::error_code error;
-    std::string exe = fs::read_symlink("/proc/self/exe", error).string();
-    if (error) exe = "tovarek";
+    const fs::path running = fs::read_symlink("/proc/self/exe", error);
+    if (!error && usable_agent(running)) return running;
+    std::vector<fs::path> candidates;
+    const char* search = std::getenv("PATH");
+    std::string_view rest = search != nullptr ? search : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        // Only absolute entries: a relative one depends on where the session happens to start.
+        if (folder.starts_with('/')) candidates.push_back(fs::path(folder) / "tovarek");
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    candidates.emplace_back(TOVAREK_INSTALLED_BINARY);
+    candidates.emplace_back("/usr/bin/tovarek");
+    for (const fs::path& candidate : candidates) {
+        if (usable_agent(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+Result<std::string> entry_text() {
+    const std::optional<fs::path> agent = installed_agent();
+    if (!agent) return Error{std::string(*start_at_login_unavailable())};
+    const std::string exe = agent->string();
     // A line break would end the Exec line early; no quoting carries one.
     if (exe.find_first_of("\n\r") != std::string::npos) {
         return Error{"Could not write the autostart entry: the agent's path holds a line break"};
@@ -105,6 +147,12 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> start_at_login_unavailable() {
+    if (installed_agent()) return std::nullopt;
+    return std::string("Only an installed Tovarek can start at login: this one runs from its build "
+                       "folder, which a clean build removes. Install it first (sudo make install).");
+}
+
 bool start_at_login_enabled() {
     // An entry with Hidden=true is how a user switches off an autostart entry without deleting it.
     std::ifstream file(autostart_file());
@@ -121,11 +169,11 @@ Result<void> set_start_at_login(bool enabled) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
         return {};
     }
+    const Result<std::string> text = entry_text();
+    if (!text) return text.error();
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return failure("create", path.parent_path(), error.value());
-    const Result<std::string> text = entry_text();
-    if (!text) return text.error();
     return write_file(path, *text);
 }
 
