@@ -58,4 +58,8 @@ std::vector<std::int64_t> post_xtest_motion(double rate_hz, double seconds);
 // the X connection takes them, flushed every batch motions, for seconds. Returns how many.
 std::size_t post_xtest_motion_flood(double seconds, int batch);
 
+// The key floor: one Return press and release posted with XTest directly on a connection kept
+// for the run, flushed at once. Returns the stamp taken before the post.
+std::int64_t post_xtest_return();
+
 }  // namespace bench

@@ -20,8 +20,8 @@ constexpr std::int64_t kSecond = 1'000'000'000;
 // 100 characters: letters of both cases, digits, punctuation and spaces.
 const std::string kAscii100 =
     "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS! 0123456789 ok.";
-// 20 characters that a US keymap does not have.
-const std::string kIntl20 = "äöüßéèçñå€жπøłΩ£¥ğשя";
+// 23 characters that a US keymap does not have.
+const std::string kIntl23 = "äöüßéèçñå€жπøłΩ£¥ğשяж中文";
 
 std::size_t code_points(const std::string& text) {
     return static_cast<std::size_t>(
@@ -63,13 +63,14 @@ void type_text(Observer& observer, Phone& phone, const std::string& name, const 
     if (wrong > 0) print_figure(name + "_wrong", static_cast<double>(wrong), "runs");
 }
 
-void tap_enter(Observer& observer, Phone& phone) {
+// post: one tap, returning the stamp taken before it was sent.
+template <typename Post>
+void tap_enter(Observer& observer, const std::string& name, Post post) {
     constexpr int taps = 20;
     const std::int64_t since = now_ns();
     std::vector<std::int64_t> writes;
     for (int i = 0; i < taps; ++i) {
-        writes.push_back(now_ns());
-        send_text(phone, R"({"type":"key_tap","key":"enter"})");
+        writes.push_back(post());
         // Each tap waits for its key press (bounded), so taps do not queue behind each other.
         wait_keys(observer, since, static_cast<std::size_t>(i + 1), writes.back() + 5 * kSecond);
         sleep_ms(50);
@@ -79,10 +80,25 @@ void tap_enter(Observer& observer, Phone& phone) {
         if (key.keysym == XK_Return) returns.push_back(key.t_ns);
     std::vector<std::int64_t> latencies;
     for (std::size_t i = 0; i < writes.size() && i < returns.size(); ++i) latencies.push_back(returns[i] - writes[i]);
-    print_latency("keytap_enter", latencies);
+    print_latency(name, latencies);
     if (returns.size() != writes.size())
-        print_figure("keytap_enter_missing", static_cast<double>(writes.size()) - static_cast<double>(returns.size()),
+        print_figure(name + "_missing", static_cast<double>(writes.size()) - static_cast<double>(returns.size()),
                      "taps");
+}
+
+// From the phone's write to the last BackSpace seen by the observer.
+void delete_backward(Observer& observer, Phone& phone, std::size_t count) {
+    std::vector<std::int64_t> times;
+    for (int run = 0; run < 3; ++run) {
+        const std::int64_t since = now_ns();
+        send_text(phone, R"({"type":"delete_backward","count":)" + std::to_string(count) + "}");
+        const std::size_t got = wait_keys(observer, since, count, since + 30 * kSecond);
+        const auto keys = keys_since(observer, since);
+        if (got < count) std::fprintf(stderr, "delete_backward: %zu of %zu backspaces\n", got, count);
+        if (!keys.empty()) times.push_back(keys.back().t_ns - since);
+        sleep_ms(300);
+    }
+    print_figure("delete_backward_" + std::to_string(count) + "_last", to_ms(percentile(times, 50)), "ms");
 }
 
 }  // namespace
@@ -93,8 +109,14 @@ void typing() {
     if (!say_hello(*phone, "bench-phone", 5000)) throw std::runtime_error("no connected reply to a hello");
     sleep_ms(200);  // let the recording window settle its focus
     type_text(*observer, *phone, "type_ascii100", kAscii100);
-    type_text(*observer, *phone, "type_intl20", kIntl20);
-    tap_enter(*observer, *phone);
+    type_text(*observer, *phone, "type_intl23", kIntl23);
+    tap_enter(*observer, "keytap_enter", [&] {
+        const std::int64_t stamp = now_ns();
+        send_text(*phone, R"({"type":"key_tap","key":"enter"})");
+        return stamp;
+    });
+    tap_enter(*observer, "keytap_xtest_floor", [] { return post_xtest_return(); });
+    delete_backward(*observer, *phone, 1000);
     close_phone(*phone);
 }
 

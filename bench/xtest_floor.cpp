@@ -80,4 +80,14 @@ std::size_t post_xtest_motion_flood(double seconds, int batch) {
     return posted;
 }
 
+std::int64_t post_xtest_return() {
+    static DisplayConnection c;
+    const KeyCode keycode = XKeysymToKeycode(c.display, 0xff0d);  // Return
+    const std::int64_t stamp = now_ns();
+    XTestFakeKeyEvent(c.display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(c.display, keycode, False, CurrentTime);
+    XFlush(c.display);
+    return stamp;
+}
+
 }  // namespace bench

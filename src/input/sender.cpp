@@ -1,5 +1,6 @@
 #include "input/sender.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -10,27 +11,6 @@
 #include "platform/platform.h"
 
 namespace tovarek {
-namespace {
-
-// The worker thread: performs the connection's messages in order until the handler
-// has closed the queue and everything queued is done.
-void run_input_worker(const std::shared_ptr<InputChannel>& channel, std::shared_ptr<Notices> notices) {
-    InputWorker worker;
-    worker.notices = std::move(notices);
-    worker.device = platform::open_input_device();
-    if (!worker.device) {
-        // Gone before the message is written, so that every later send fails.
-        channel->close_receiving();
-        log_error("Failed creating event source");
-        return;
-    }
-    perform_until_closed(*channel, worker);
-    // A phone that vanished mid-drag must not leave the button held down.
-    platform::release_held_buttons(*worker.device);
-    channel->close_receiving();
-}
-
-}  // namespace
 
 InputSender::InputSender(std::shared_ptr<InputChannel> channel) : sender_(std::move(channel)) {}
 
@@ -52,21 +32,61 @@ Result<void> InputSender::send(ClientMessage message) {
     return sender_->send(std::move(message));
 }
 
+InputWorkers::InputWorkers(std::shared_ptr<Notices> notices) : notices_(std::move(notices)) {
+    joiner_ = std::thread([this] { join_ended(); });
+}
+
 InputWorkers::~InputWorkers() { stop(); }
+
+// The worker thread: performs the connection's messages in order until the handler has closed
+// the queue and everything queued is done.
+void InputWorkers::run(const std::shared_ptr<InputChannel>& channel) {
+    {
+        InputWorker worker;
+        worker.notices = notices_;
+        worker.device = platform::open_input_device();
+        if (!worker.device) {
+            // Gone before the message is written, so that every later send fails.
+            channel->close_receiving();
+            log_error("Failed creating event source");
+        } else {
+            perform_until_closed(*channel, worker);
+            // A phone that vanished mid-drag must not leave the button held down.
+            platform::release_held_buttons(*worker.device);
+            // The device is closed before the worker counts as ended.
+            worker.device.reset();
+            channel->close_receiving();
+        }
+    }
+    std::lock_guard lock(mutex_);
+    ++ended_;
+    worker_ended_.notify_one();
+}
+
+void InputWorkers::join_ended() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        worker_ended_.wait(lock, [this] { return stopped_ || ended_ > 0; });
+        if (stopped_) return;  // stop() joins the rest
+        std::vector<Worker> finished;
+        std::erase_if(workers_, [&](Worker& worker) {
+            if (!worker.channel->ended()) return false;
+            finished.push_back(std::move(worker));
+            return true;
+        });
+        ended_ -= std::min(ended_, finished.size());
+        lock.unlock();
+        // Each has returned from run() or is about to: the joins are short, and no one waits for them.
+        for (auto& worker : finished) worker.thread.join();
+        lock.lock();
+    }
+}
 
 InputSender InputWorkers::start() {
     auto channel = std::make_shared<InputChannel>();
-    std::vector<Worker> finished;
     std::lock_guard lock(mutex_);
     if (stopped_) throw std::system_error(std::make_error_code(std::errc::operation_canceled), "shutting down");
-    // Threads of connections that have ended are joined here, so that they do not pile up.
-    std::erase_if(workers_, [&](Worker& worker) {
-        if (!worker.channel->ended()) return false;
-        finished.push_back(std::move(worker));
-        return true;
-    });
-    for (auto& worker : finished) worker.thread.join();
-    workers_.push_back({std::thread(run_input_worker, channel, notices_), channel});
+    workers_.push_back({std::thread([this, channel] { run(channel); }), channel});
     return InputSender(std::move(channel));
 }
 
@@ -76,7 +96,9 @@ void InputWorkers::stop(std::chrono::milliseconds child_grace) {
         std::lock_guard lock(mutex_);
         stopped_ = true;
         workers.swap(workers_);
+        worker_ended_.notify_one();
     }
+    if (joiner_.joinable()) joiner_.join();
     if (workers.empty()) return;
     for (auto& worker : workers) worker.channel->abandon();
     // A worker blocked on a child (a slow osascript) is freed by ending the child.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,13 +37,14 @@ private:
 };
 
 // Owns the input worker threads of every connection: one thread per connection that was let
-// in, each ending by itself once its queue is closed and drained. A worker's thread is joined
-// when a later one starts after it ended, or at stop.
+// in, each ending by itself once its queue is closed and drained and its input device is gone.
+// Ended workers are joined by a thread of its own, so that no caller of start() (a runtime
+// thread) ever waits for another worker; the rest are joined at stop.
 class InputWorkers {
 public:
-    // notices: where the workers tell the window what the user should know.
-    explicit InputWorkers(std::shared_ptr<Notices> notices = std::make_shared<Notices>())
-        : notices_(std::move(notices)) {}
+    // notices: where the workers tell the window what the user should know. Throws
+    // std::system_error when the joining thread cannot be started.
+    explicit InputWorkers(std::shared_ptr<Notices> notices = std::make_shared<Notices>());
     ~InputWorkers();
     InputWorkers(const InputWorkers&) = delete;
     InputWorkers& operator=(const InputWorkers&) = delete;
@@ -60,10 +63,18 @@ private:
         std::shared_ptr<InputChannel> channel;
     };
 
+    // One worker thread, from start to end.
+    void run(const std::shared_ptr<InputChannel>& channel);
+    // The joining thread: joins each worker once it has ended, until stop.
+    void join_ended();
+
     std::shared_ptr<Notices> notices_;
     std::mutex mutex_;
+    std::condition_variable worker_ended_;
     std::vector<Worker> workers_;
+    std::size_t ended_ = 0;  // workers that ended and are not joined yet
     bool stopped_ = false;
+    std::thread joiner_;
 };
 
 }  // namespace tovarek

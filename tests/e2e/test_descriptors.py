@@ -27,8 +27,9 @@ def test_children_of_two_workers_inherit_only_the_three_standard_streams(xvfb, s
     second = phone_factory()
     assert first.hello("Pixel")["type"] == "connected"
     assert second.hello("Galaxy")["type"] == "connected"
-    first.send({"type": "text_input", "text": "a"})
-    second.send({"type": "text_input", "text": "b"})
+    # The mute toggle is what still runs osascript.
+    first.send({"type": "system_action", "action": "volume_mute"})
+    second.send({"type": "system_action", "action": "volume_mute"})
 
     files = wait_for(lambda: len(list(listings.iterdir())) >= 2 and sorted(listings.iterdir()),
                      what="both children's listings")

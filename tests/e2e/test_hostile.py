@@ -9,8 +9,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from conftest import WEBSOCKET_PORT, pointer_position, wait_for, xdotool
-
-KEYSTROKE = 'tell application "System Events" to keystroke '
+from xkeys import Recorder
 HANDSHAKE = (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
              b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
 TEXT, CONTINUATION = 0x1, 0x0
@@ -105,22 +104,17 @@ def phone_script(tag):
     return messages
 
 
-def typed(agent):
-    return [args[2][len(KEYSTROKE):] for args in agent.recorded()
-            if args[:2] == ["osascript", "-e"] and args[2].startswith(KEYSTROKE)]
-
-
-def perform(display, agent, phone, tag):
+def perform(display, keys, phone, tag):
     """Sends phone_script(tag) from (800, 300); returns where the pointer ended once every
     marker has been typed."""
     xdotool(display, "mousemove", "800", "300")
     wait_for(lambda: pointer_position(display) == (800, 300), what="the pointer at its start")
     script = phone_script(tag)
-    markers = [f'"{m["text"]}"' for m in script if m["type"] == "text_input"]
+    markers = "".join(m["text"] for m in script if m["type"] == "text_input")
+    before = len(keys.text())
     for message in script:
         phone.send(message)
-    wait_for(lambda: [t for t in typed(agent) if t.startswith(f'"{tag}')] == markers, 20,
-             what=f"the {tag} markers typed in order")
+    wait_for(lambda: keys.text()[before:] == markers, 20, what=f"the {tag} markers typed in order")
     # The moves before the last marker are posted; wait for the X server to show them.
     last = [None]
 
@@ -137,13 +131,16 @@ def raise_own_descriptor_limit():
         resource.setrlimit(resource.RLIMIT_NOFILE, (hard if hard != resource.RLIM_INFINITY else 4096, hard))
 
 
-def test_hostile_clients_do_not_hurt_an_allowed_phone(xvfb, start_agent, phone_factory):
+def test_hostile_clients_do_not_hurt_an_allowed_phone(xvfb, start_agent, phone_factory, request):
     raise_own_descriptor_limit()
     agent = start_agent()
     pid = agent.process.pid
+    # Started after the agent so that the agent's window cannot take the focus from it.
+    keys = Recorder(xvfb.display)
+    request.addfinalizer(keys.stop)
     quiet = phone_factory()
     assert quiet.hello("Pixel")["type"] == "connected"
-    expected_end = perform(xvfb.display, agent, quiet, "q")
+    expected_end = perform(xvfb.display, keys, quiet, "q")
     assert expected_end != (800, 300)
     idle = (agent_threads(pid), agent_descriptors(pid))
 
@@ -187,7 +184,7 @@ def test_hostile_clients_do_not_hurt_an_allowed_phone(xvfb, start_agent, phone_f
         noise = pool.map(random_bytes, range(50))
         silent = pool.submit(flood)
         websocket_abuse = [pool.submit(f) for f in (too_big, not_utf8, nested)]
-        end = perform(xvfb.display, agent, phone, "h")
+        end = perform(xvfb.display, keys, phone, "h")
         assert all(noise), "a random-bytes client was never closed"
         silent_sockets = silent.result(timeout=60)
         for future in websocket_abuse:

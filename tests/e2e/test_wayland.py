@@ -226,10 +226,15 @@ def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, sta
                                              lambda s: s.ink(window_checks.NOTICE) >= 200, "the X11-only notice")
         assert len(shot.lines(window_checks.BUTTON_FILL)) == 2
         # Input goes on through X11 (the test's Xvfb stands in for Xwayland).
-        phone = paired(phone_factory)
-        phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
-        phone.send({"type": "text_input", "text": "x"})
-        wait_for(lambda: agent.recorded(), what="the keystroke handed to osascript")
+        keys = XRecorder(xvfb.display)
+        try:
+            phone = paired(phone_factory)
+            phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
+            phone.send({"type": "text_input", "text": "x"})
+            wait_for(lambda: keys.text() == "x", what="the key through X11")
+        finally:
+            keys.stop()
+        assert agent.recorded() == []
         assert agent.process.poll() is None
     finally:
         weston.stop()

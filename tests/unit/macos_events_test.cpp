@@ -107,5 +107,78 @@ TEST(MacosMediaKeys, PressThenReleaseWithTheKeyTypeAndStateInData1) {
     }
 }
 
+TEST(MacKeys, FlagsOfEachModifier) {
+    using M = Modifier;
+    struct Case {
+        Modifiers modifiers;
+        std::uint64_t flags;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{M::command}, 0x100000},
+        {{M::option}, 0x80000},
+        {{M::control}, 0x40000},
+        {{M::shift}, 0x20000},
+        {{M::fn}, 0x800000},
+        {{M::option, M::command}, 0x180000},
+        {{M::command, M::command, M::shift}, 0x120000},  // named twice, counted once
+        {{M::command, M::option, M::control}, 0x1C0000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(key_flags(c.modifiers), c.flags) << c.modifiers.size();
+}
+
+TEST(MacKeys, TextBecomesChunksOfTwentyUnitsAndReturnAndTabTaps) {
+    using M = Modifier;
+    const auto u = [](std::u16string text) { return KeyStroke{carrier_key_code, std::move(text), 0}; };
+    const KeyStroke enter{return_key_code, {}, 0};
+    const KeyStroke tab{tab_key_code, {}, 0};
+    struct Case {
+        std::string text;
+        Modifiers modifiers;
+        std::vector<KeyStroke> strokes;
+    };
+    const std::u16string twenty = u"abcdefghijklmnopqrst";
+    const Case cases[] = {
+        {"", {}, {}},
+        {"hi", {}, {u(u"hi")}},
+        {"a\nb\tc\r", {}, {u(u"a"), enter, u(u"b"), tab, u(u"c"), enter}},
+        {"abcdefghijklmnopqrstu", {}, {u(twenty), u(u"u")}},
+        // Cyrillic and CJK are one unit each; an emoji is a surrogate pair, never split.
+        {"\xD0\x96\xE4\xB8\xAD", {}, {u(u"\u0416\u4E2D")}},
+        {std::string(19, 'a') + "\xF0\x9F\x98\x80", {}, {u(std::u16string(19, u'a')), u(u"\U0001F600")}},
+        {std::string(18, 'a') + "\xF0\x9F\x98\x80", {}, {u(std::u16string(18, u'a') + u"\U0001F600")}},
+        // A shortcut's character rides on its ANSI key, with the flags on every stroke.
+        {"c", {M::command}, {{0x08, u"c", 0x100000}}},
+        {"Q", {M::command}, {{0x0C, u"Q", 0x100000}}},
+        {"d", {M::command, M::option, M::control}, {{0x02, u"d", 0x1C0000}}},
+        {"\xC3\xA4", {M::command}, {{carrier_key_code, u"\u00E4", 0x100000}}},  // no ANSI key
+        {"ab", {M::shift}, {{carrier_key_code, u"ab", 0x20000}}},               // text, not one key
+        {"\n", {M::shift}, {{return_key_code, {}, 0x20000}}},
+    };
+    for (const auto& c : cases) {
+        const auto strokes = plan_text(c.text, c.modifiers);
+        ASSERT_TRUE(strokes.ok()) << c.text;
+        EXPECT_EQ(*strokes, c.strokes) << c.text;
+        for (const auto& stroke : *strokes) {
+            EXPECT_LE(stroke.text.size(), max_unicode_units);
+            if (!stroke.text.empty()) {
+                EXPECT_FALSE(stroke.text.back() >= 0xD800 && stroke.text.back() < 0xDC00);
+            }
+        }
+    }
+    EXPECT_FALSE(plan_text("a\xFF", {}).ok());
+}
+
+TEST(MacKeys, AnsiKeysAndZoom) {
+    EXPECT_EQ(ansi_key_code(U'a'), std::optional<std::uint16_t>(0x00));
+    EXPECT_EQ(ansi_key_code(U'Z'), std::optional<std::uint16_t>(0x06));
+    EXPECT_EQ(ansi_key_code(U'='), std::optional<std::uint16_t>(0x18));
+    EXPECT_EQ(ansi_key_code(U'`'), std::optional<std::uint16_t>(0x32));
+    EXPECT_EQ(ansi_key_code(U'+'), std::nullopt);
+    EXPECT_EQ(ansi_key_code(U'\u0416'), std::nullopt);
+    EXPECT_EQ(zoom_keys(Zoom::in), (KeyAction{MacKeyCode::equal, {Modifier::option, Modifier::command}}));
+    EXPECT_EQ(zoom_keys(Zoom::out), (KeyAction{MacKeyCode::minus, {Modifier::option, Modifier::command}}));
+}
+
 }  // namespace
 }  // namespace tovarek::platform::macos

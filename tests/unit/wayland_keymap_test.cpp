@@ -56,21 +56,5 @@ TEST(GeneratedKeymap, AFullKeymapStaysWithinTheX11KeycodeRange) {
     EXPECT_EQ(compiled.typed(generated_last_keycode), "\u4ef3");
 }
 
-TEST(GeneratedKeymap, TextSplitsIntoRunsOfAtMostCapacityDistinctKeysyms) {
-    struct Case {
-        std::vector<std::uint32_t> keysyms;
-        std::size_t capacity;
-        std::vector<std::size_t> ends;
-    };
-    const Case cases[] = {
-        {{}, 3, {}},
-        {{1, 2, 1, 2, 1}, 2, {5}},
-        {{1, 2, 3}, 2, {2, 3}},
-        {{1, 2, 1, 3, 3, 2, 4}, 2, {3, 6, 7}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(run_ends(c.keysyms, c.capacity), c.ends);
-    EXPECT_EQ(distinct_keysyms({5, 6, 5, 7, 6}, 1, 5), (std::vector<std::uint32_t>{6, 5, 7}));
-}
-
 }  // namespace
 }  // namespace tovarek::platform::wayland

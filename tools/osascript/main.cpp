@@ -1,4 +1,5 @@
-// Linux stand-in for macOS osascript: performs exactly the scripts the agent emits.
+// Linux stand-in for macOS osascript: performs the volume scripts the agent emits, and key
+// scripts with the agent's own keyboard code (the agent itself posts its keys).
 #include <string>
 #include <string_view>
 #include <type_traits>

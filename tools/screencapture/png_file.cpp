@@ -17,26 +17,23 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
-bool write_png(const RgbImage& image, const std::string& path, std::string& error) {
+Result<void> write_png(const RgbImage& image, const std::string& path) {
     std::vector<unsigned char> png;
     if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 3, image.pixels.data(),
                                 image.width * 3)) {
-        error = "cannot encode the PNG";
-        return false;
+        return Error{"cannot encode the PNG"};
     }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        error = "cannot open " + path + " for writing";
-        return false;
+        return Error{"cannot open " + path + " for writing"};
     }
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     file.close();
     if (!file) {
         std::remove(path.c_str());
-        error = "cannot write " + path;
-        return false;
+        return Error{"cannot write " + path};
     }
-    return true;
+    return {};
 }
 
 }  // namespace tovarek::helper

@@ -30,24 +30,21 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-std::optional<RgbImage> capture_root(std::string& error) {
+Result<RgbImage> capture_root() {
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
-        error = "cannot open the X display";
-        return std::nullopt;
+        return Error{"cannot open the X display"};
     }
     XSetErrorHandler(ignore_x_error);
     const Window root = DefaultRootWindow(display.get());
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display.get(), root, &attributes)) {
-        error = "cannot read the root window";
-        return std::nullopt;
+        return Error{"cannot read the root window"};
     }
     std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display.get(), root, 0, 0,
         static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
     if (!image) {
-        error = "the X server refused to hand out the screen";
-        return std::nullopt;
+        return Error{"the X server refused to hand out the screen"};
     }
 
     RgbImage rgb{attributes.width, attributes.height, {}};

@@ -3,9 +3,9 @@
 // The X root window's pixels.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "core/result.h"
 
 namespace tovarek::helper {
 
@@ -15,8 +15,8 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;  // rows top to bottom, 3 bytes (R, G, B) per pixel
 };
 
-// Grabs the root window of $DISPLAY. Nothing with a reason when there is no display
-// or the server refuses the grab.
-std::optional<RgbImage> capture_root(std::string& error);
+// Grabs the root window of $DISPLAY. An error when there is no display or the server refuses
+// the grab.
+Result<RgbImage> capture_root();
 
 }  // namespace tovarek::helper

@@ -27,7 +27,7 @@ std::optional<std::uint32_t> modifier_key(XModifier modifier, const FindKey& fin
 }
 
 Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::vector<XModifier>& modifiers,
-                               const FindKey& find_key, std::size_t capacity, bool all_or_none) {
+                               const FindKey& find_key, std::size_t capacity) {
     TypingPlan plan;
     for (const XModifier modifier : modifiers) {
         const auto key = modifier_key(modifier, find_key);
@@ -43,15 +43,12 @@ Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::ve
         places.push_back(find_key(keysym));
         missing = missing || !places.back();
     }
-    if (missing && all_or_none) std::fill(places.begin(), places.end(), std::nullopt);
     if (missing && capacity == 0) return Error{"the keymap has no spare keycode for a character it lacks"};
     const bool needs_shift = !plan.shift_held && std::any_of(places.begin(), places.end(), [](const auto& place) {
         return place && place->shifted;
     });
-    if (needs_shift) {
-        plan.shift_key = modifier_key(XModifier::shift, find_key);
-        if (!plan.shift_key) return Error{"the keymap has no Shift key"};
-    }
+    plan.shift_key = modifier_key(XModifier::shift, find_key);
+    if (needs_shift && !plan.shift_key) return Error{"the keymap has no Shift key"};
 
     // A new batch starts where one more distinct borrowed keysym would not fit.
     plan.batches.emplace_back();

@@ -44,19 +44,17 @@ struct TypingBatch {
 
 struct TypingPlan {
     std::vector<std::uint32_t> modifier_keys;  // pressed in order before the strokes, released in reverse
-    std::optional<std::uint32_t> shift_key;    // held around shifted strokes; present when one needs it
+    std::optional<std::uint32_t> shift_key;    // held around shifted strokes; the keymap's, if it has one
     bool shift_held = false;                   // Shift is among the modifiers: strokes add none
     std::vector<TypingBatch> batches;          // one batch with nothing borrowed when the keymap has all
     bool operator==(const TypingPlan&) const = default;
 };
 
 // Plans typing keysyms with the modifiers held. find_key looks a keysym up in the keymap in
-// force; capacity is how many spare keys one batch may borrow. With all_or_none, a text with any
-// keysym the keymap lacks borrows keys for all of its keysyms (a keyboard whose borrowed keys
-// come with a keymap of their own, which then replaces the whole keymap). Fails, before anything
-// is sent, when a modifier or Shift has no key or a keysym needs a spare key and there is none.
+// force; capacity is how many spare keys one batch may borrow. Fails, before anything is sent,
+// when a modifier or a needed Shift has no key, or a keysym needs a spare key and there is none.
 Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::vector<XModifier>& modifiers,
-                               const FindKey& find_key, std::size_t capacity, bool all_or_none = false);
+                               const FindKey& find_key, std::size_t capacity);
 
 // The key a modifier is pressed with: its left key, else its right one, either without Shift.
 std::optional<std::uint32_t> modifier_key(XModifier modifier, const FindKey& find_key);

@@ -19,6 +19,7 @@
 #include "platform/linux/key_tables.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keymap_text.h"
+#include "platform/linux/typing_plan.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace tovarek::platform::wayland {
@@ -111,23 +112,6 @@ std::optional<KeyPlace> find_key(xkb_keymap* keymap, std::uint32_t keysym) {
     }
     if (plain) return plain;
     return shifted;
-}
-
-std::uint32_t modifier_keysym(XModifier modifier) {
-    switch (modifier) {
-    case XModifier::control: return XKB_KEY_Control_L;
-    case XModifier::alt: return XKB_KEY_Alt_L;
-    case XModifier::shift: return XKB_KEY_Shift_L;
-    }
-    return XKB_KEY_Control_L;
-}
-
-std::optional<xkb_keycode_t> modifier_key(xkb_keymap* keymap, XModifier modifier) {
-    const std::uint32_t left = modifier_keysym(modifier);
-    for (const std::uint32_t keysym : {left, left + 1}) {  // _L, then _R
-        if (const auto place = find_key(keymap, keysym); place && !place->shifted) return place->keycode;
-    }
-    return std::nullopt;
 }
 
 // One keystroke to send: its key in the keymap in force, and whether Shift goes with it.
@@ -288,39 +272,51 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         s.fresh = false;
     }
 
-    // The normal keymap when it has every key, else generated keymaps, one run at a time.
-    std::vector<Stroke> strokes;
-    for (const std::uint32_t keysym : keysyms) {
-        const auto place = find_key(s.normal.get(), keysym);
-        if (!place) break;
-        strokes.push_back(Stroke{place->keycode, place->shifted});
-    }
-    if (strokes.size() == keysyms.size()) {
-        std::vector<xkb_keycode_t> modifier_keys;
-        for (const XModifier modifier : modifiers) {
-            const auto keycode = modifier_key(s.normal.get(), modifier);
-            if (!keycode) return Error{"the keymap has no key for a requested modifier"};
-            modifier_keys.push_back(*keycode);
+    // The normal keymap when it has every key, else generated keymaps, one batch at a time: a
+    // generated keymap replaces the whole keymap, so then every character gets a key of its own.
+    const std::vector<Keysym> wanted(keysyms.begin(), keysyms.end());
+    const FindKey in_normal = [&s](Keysym keysym) -> std::optional<platform::KeyPlace> {
+        const auto place = find_key(s.normal.get(), static_cast<std::uint32_t>(keysym));
+        if (!place) return std::nullopt;
+        return platform::KeyPlace{place->keycode, place->shifted};
+    };
+    const auto plan = plan_typing(wanted, modifiers, in_normal, generated_capacity);
+    if (!plan) return plan.error();
+    const auto to_strokes = [](const TypingBatch& batch) {
+        std::vector<Stroke> strokes;
+        for (const PlannedStroke& stroke : batch.strokes) {
+            if (stroke.place) {
+                strokes.push_back(Stroke{stroke.place->keycode, stroke.place->shifted});
+            } else {
+                strokes.push_back(Stroke{generated_first_keycode + static_cast<xkb_keycode_t>(stroke.slot), false});
+            }
         }
-        const auto shift_key = modifier_key(s.normal.get(), XModifier::shift);
-        if (!shift_key && std::any_of(strokes.begin(), strokes.end(), [](const Stroke& x) { return x.shifted; })) return Error{"the keymap has no Shift key"};
+        return strokes;
+    };
+    const std::vector<xkb_keycode_t> normal_modifiers(plan->modifier_keys.begin(), plan->modifier_keys.end());
+    if (plan->batches.size() == 1 && plan->batches[0].borrowed.empty()) {
         if (!s.restore_normal()) return Error{"the compositor did not take the keymap"};
-        if (!s.type(s.normal.get(), modifier_keys, shift_key, strokes)) return Error{"the compositor closed the connection"};
+        if (!s.type(s.normal.get(), normal_modifiers, plan->shift_key, to_strokes(plan->batches[0]))) {
+            return Error{"the compositor closed the connection"};
+        }
         return {};
     }
 
-    std::vector<xkb_keycode_t> modifier_keys;
-    for (const XModifier modifier : modifiers) {
-        switch (modifier) {
-        case XModifier::control: modifier_keys.push_back(generated_control_keycode); break;
-        case XModifier::alt: modifier_keys.push_back(generated_alt_keycode); break;
-        case XModifier::shift: modifier_keys.push_back(generated_shift_keycode); break;
+    // In a generated keymap only its own modifier keys exist.
+    const FindKey in_generated = [](Keysym keysym) -> std::optional<platform::KeyPlace> {
+        switch (keysym) {
+        case XKB_KEY_Shift_L: return platform::KeyPlace{generated_shift_keycode, false};
+        case XKB_KEY_Control_L: return platform::KeyPlace{generated_control_keycode, false};
+        case XKB_KEY_Alt_L: return platform::KeyPlace{generated_alt_keycode, false};
+        default: return std::nullopt;
         }
-    }
+    };
+    const auto generated = plan_typing(wanted, modifiers, in_generated, generated_capacity);
+    if (!generated) return generated.error();
+    const std::vector<xkb_keycode_t> modifier_keys(generated->modifier_keys.begin(), generated->modifier_keys.end());
     std::optional<Error> failure;
-    std::size_t begin = 0;
-    for (const std::size_t end : run_ends(keysyms, generated_capacity)) {
-        const std::vector<std::uint32_t> distinct = distinct_keysyms(keysyms, begin, end);
+    for (const TypingBatch& batch : generated->batches) {
+        const std::vector<std::uint32_t> distinct(batch.borrowed.begin(), batch.borrowed.end());
         const std::string text = generated_keymap(distinct);
         KeymapPtr keymap(xkb_keymap_new_from_string(s.context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                     XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -333,16 +329,10 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
             failure = Error{"the compositor did not take the keymap"};
             break;
         }
-        strokes.clear();
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto at = std::find(distinct.begin(), distinct.end(), keysyms[i]) - distinct.begin();
-            strokes.push_back(Stroke{generated_first_keycode + static_cast<xkb_keycode_t>(at), false});
-        }
-        if (!s.type(keymap.get(), modifier_keys, generated_shift_keycode, strokes)) {
+        if (!s.type(keymap.get(), modifier_keys, generated_shift_keycode, to_strokes(batch))) {
             failure = Error{"the compositor closed the connection"};
             break;
         }
-        begin = end;
     }
     // The user's own keymap is back before anyone types again.
     if (!s.restore_normal() && !failure) failure = Error{"the compositor did not take the keymap back"};

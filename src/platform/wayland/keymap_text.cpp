@@ -2,7 +2,6 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tovarek::platform::wayland {
@@ -44,30 +43,6 @@ std::string generated_keymap(const std::vector<std::uint32_t>& keysyms) {
            "  xkb_types \"tovarek\" { include \"complete\" };\n"
            "  xkb_compatibility \"tovarek\" { include \"complete\" };\n" +
            symbols + "  };\n};\n";
-}
-
-std::vector<std::size_t> run_ends(const std::vector<std::uint32_t>& keysyms, std::size_t capacity) {
-    std::vector<std::size_t> ends;
-    std::vector<std::uint32_t> seen;
-    for (std::size_t i = 0; i < keysyms.size(); ++i) {
-        if (std::find(seen.begin(), seen.end(), keysyms[i]) != seen.end()) continue;
-        if (seen.size() == capacity) {
-            ends.push_back(i);
-            seen.clear();
-        }
-        seen.push_back(keysyms[i]);
-    }
-    if (!keysyms.empty()) ends.push_back(keysyms.size());
-    return ends;
-}
-
-std::vector<std::uint32_t> distinct_keysyms(const std::vector<std::uint32_t>& keysyms, std::size_t begin,
-                                            std::size_t end) {
-    std::vector<std::uint32_t> distinct;
-    for (std::size_t i = begin; i < end; ++i) {
-        if (std::find(distinct.begin(), distinct.end(), keysyms[i]) == distinct.end()) distinct.push_back(keysyms[i]);
-    }
-    return distinct;
 }
 
 }  // namespace tovarek::platform::wayland

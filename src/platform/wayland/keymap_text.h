@@ -24,12 +24,4 @@ inline constexpr std::size_t generated_capacity = generated_last_keycode - gener
 // from "complete", which X servers need to load the keymap. Requires keysyms.size() <= capacity.
 std::string generated_keymap(const std::vector<std::uint32_t>& keysyms);
 
-// Splits a sequence of keysyms into runs that each need at most capacity distinct keysyms:
-// the ends of the runs, in order.
-std::vector<std::size_t> run_ends(const std::vector<std::uint32_t>& keysyms, std::size_t capacity);
-
-// The distinct keysyms of keysyms[begin, end), in order of first appearance.
-std::vector<std::uint32_t> distinct_keysyms(const std::vector<std::uint32_t>& keysyms, std::size_t begin,
-                                            std::size_t end);
-
 }  // namespace tovarek::platform::wayland

@@ -70,7 +70,8 @@ private:
 };
 
 KeyboardService& service() {
-    // Never destroyed: detached workers may still type while the process exits.
+    // Made on first use and never destroyed: the window asks input_ready() from the main thread
+    // until the process ends, and the compositor connection needs no goodbye.
     static auto* instance = new KeyboardService;
     return *instance;
 }

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/linux/backend.h"
@@ -36,56 +34,23 @@ int clamp_motion(std::int32_t value) {
                                     std::numeric_limits<std::int16_t>::max());
 }
 
-class VirtualPointer;
-
-// The pointers alive in this process. The compositor does not release what a virtual pointer
-// held when its client goes, so when the process exits (the window closed while a phone was
-// dragging) every pointer's held buttons are released first.
-class LivePointers {
-public:
-    void add(VirtualPointer* pointer) {
-        std::lock_guard lock(mutex_);
-        pointers_.push_back(pointer);
-    }
-    void remove(VirtualPointer* pointer) {
-        std::lock_guard lock(mutex_);
-        pointers_.erase(std::remove(pointers_.begin(), pointers_.end(), pointer), pointers_.end());
-    }
-    void release_all_at_exit();
-
-private:
-    std::mutex mutex_;
-    std::vector<VirtualPointer*> pointers_;
-};
-
-LivePointers& live_pointers() {
-    // Never destroyed: workers may still end while the process exits.
-    static auto* pointers = new LivePointers;
-    return *pointers;
-}
-
 // One connection and one virtual pointer per worker. The device lives as long as the worker:
 // one made and dropped at once would lose its events before applications had seen the new
-// device. Its worker's thread uses it, and the exit handler once; the lock keeps them apart.
+// device. Only its worker's thread uses it, and the worker releases what it holds and closes it
+// before the agent exits (the compositor would not release a button a vanished client held).
 // Wayland clients count double clicks themselves from the press times.
 class VirtualPointer final : public InputDevice {
 public:
     VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer)
-        : connection_(std::move(connection)), pointer_(pointer) {
-        live_pointers().add(this);
-    }
+        : connection_(std::move(connection)), pointer_(pointer) {}
 
     ~VirtualPointer() override {
-        live_pointers().remove(this);
-        std::lock_guard lock(mutex_);
-        release_held_locked();
+        release_held_all();
         zwlr_virtual_pointer_v1_destroy(pointer_);
         connection_->roundtrip(1000ms);
     }
 
     void move_by(std::int32_t dx, std::int32_t dy) override {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
         // Relative motion in compositor space, not accelerated, like XTest's.
         zwlr_virtual_pointer_v1_motion(pointer_, Connection::now_ms(), wl_fixed_from_int(clamp_motion(dx)),
                                        wl_fixed_from_int(clamp_motion(dy)));
@@ -97,15 +62,13 @@ public:
     }
 
     void flush() override {
-        std::lock_guard lock(mutex_);
-        if (!closed_ && unsent_motions_ > 0) send();
+        if (unsent_motions_ > 0) send();
     }
 
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
     // values grow downwards (rightwards) too.
     void scroll(bool vertical, std::int32_t n) override {
-        std::lock_guard lock(mutex_);
-        if (n == 0 || closed_) return;
+        if (n == 0) return;
         const auto steps = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -max_wheel_steps, max_wheel_steps));
         const std::uint32_t axis = vertical ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
         zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
@@ -116,22 +79,16 @@ public:
     }
 
     void press(Button button) override {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
         held_[static_cast<std::size_t>(button)] = true;
         send();
     }
 
     void release(Button button) override {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
-        release_locked(button);
+        release_one(button);
     }
 
     void click(Button button) override {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
         post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
         held_[static_cast<std::size_t>(button)] = false;
@@ -139,8 +96,7 @@ public:
     }
 
     void release_held() override {
-        std::lock_guard lock(mutex_);
-        release_held_locked();
+        release_held_all();
     }
 
     // Keys go through the agent's one virtual keyboard, not this pointer's connection.
@@ -157,30 +113,21 @@ public:
         return {};
     }
 
-    // At exit: releases what is held and sends nothing more.
-    void close_for_exit() {
-        std::lock_guard lock(mutex_);
-        release_held_locked();
-        connection_->roundtrip(500ms);
-        closed_ = true;
-    }
-
 private:
     void post_button(Button button, std::uint32_t state) {
         zwlr_virtual_pointer_v1_button(pointer_, Connection::now_ms(), linux_button(button), state);
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
 
-    void release_locked(Button button) {
+    void release_one(Button button) {
         post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
         held_[static_cast<std::size_t>(button)] = false;
         send();
     }
 
-    void release_held_locked() {
-        if (closed_) return;
+    void release_held_all() {
         for (const Button button : {Button::left, Button::middle, Button::right}) {
-            if (held_[static_cast<std::size_t>(button)]) release_locked(button);
+            if (held_[static_cast<std::size_t>(button)]) release_one(button);
         }
     }
 
@@ -194,24 +141,15 @@ private:
     // A motion and its frame take 28 bytes of libwayland's 4096-byte buffer.
     static constexpr int max_unsent_motions = 64;
 
-    std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
     zwlr_virtual_pointer_v1* pointer_;
     std::array<bool, 3> held_{};
     int unsent_motions_ = 0;
-    bool closed_ = false;
 };
-
-void LivePointers::release_all_at_exit() {
-    std::lock_guard lock(mutex_);
-    for (VirtualPointer* pointer : pointers_) pointer->close_for_exit();
-}
 
 }  // namespace
 
 InputDevicePtr open_input() {
-    static std::once_flag exit_handler;
-    std::call_once(exit_handler, [] { std::atexit([] { live_pointers().release_all_at_exit(); }); });
     auto connection = Connection::open();
     if (!connection || connection->pointer_manager() == nullptr) return nullptr;
     auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection->pointer_manager(),
