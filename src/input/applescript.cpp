@@ -46,9 +46,10 @@ std::string script_text(const KeyAction& action) {
     return out;
 }
 
-Result<std::string> run_osascript(const std::string& script) {
+Result<std::string> run_osascript(const std::string& script, Notices* notices) {
     // The script is one argument of its own: no shell ever reads it.
-    auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
+    auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output,
+                            {.limit = child_limit_for_text(script.size()), .notices = notices});
     if (!output) return output.error();
     return decode_utf8_lossy(*output);
 }
@@ -61,7 +62,9 @@ Result<void> perform_key_action(const KeyAction& action) {
         if (!ran) return ran.error();
         return {};
     }
-    const auto ran = run_child({"osascript", "-e", script_text(action)}, ChildStreams::inherit);
+    const auto script = script_text(action);
+    const auto ran = run_child({"osascript", "-e", script}, ChildStreams::inherit,
+                               {.limit = child_limit_for_text(script.size())});
     if (!ran) return ran.error();
     return {};
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/notices.h"
 #include "core/result.h"
 #include "protocol/script_vocabulary.h"
 
@@ -18,10 +19,12 @@ std::string using_clause(const Modifiers& modifiers);
 // The one place a key script's text is made.
 std::string script_text(const KeyAction& action);
 
-// Runs `osascript -e script` (stdin /dev/null, stdout captured, stderr discarded).
+// Runs `osascript -e script` (stdin /dev/null, stdout captured, stderr discarded), within a
+// time limit that grows with the script's length; a run still going after a couple of seconds
+// is told to notices, when given (see ChildWatch).
 // The output decoded as UTF-8 (invalid bytes as U+FFFD); an error when osascript could
-// not start or did not exit with status 0.
-Result<std::string> run_osascript(const std::string& script);
+// not start, did not exit with status 0 or was ended at its limit.
+Result<std::string> run_osascript(const std::string& script, Notices* notices = nullptr);
 
 // Performs a key action. Where the agent posts keys itself (platform::perform_key_action) it
 // types them there; elsewhere it runs the action's script: a key code with the agent's own

@@ -16,9 +16,10 @@ void take_screenshot() {
     static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
 }
 
-void toggle_mute() {
-    const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted))));
-    (void)run_osascript(set_mute_script(target));
+void toggle_mute(Notices* notices) {
+    const auto target =
+        mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted)), notices));
+    (void)run_osascript(set_mute_script(target), notices);
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::screenshot: take_screenshot(); return;
-    case Action::volume_mute: toggle_mute(); return;
+    case Action::volume_mute: toggle_mute(worker.notices.get()); return;
     default: break;
     }
     if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(*keys);
