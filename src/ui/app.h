@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/shared_state.h"
 #include "ui/autostart_checkbox.h"
@@ -18,6 +19,10 @@ struct Scene {
     PanelSnapshot panel;                  // with the input permission as the notice's cue
     bool screen_capture = true;           // the other permission with a notice
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
+    // The page's address with its one-time secret; absent without a local address.
+    std::optional<std::string> pairing_address;
+    std::uint64_t connected_version = 0;   // the list of connected phones
+    std::uint64_t remembered_version = 0;  // the remembered phones and the file's problem
 
     bool operator==(const Scene&) const = default;
 };

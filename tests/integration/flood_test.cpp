@@ -49,10 +49,7 @@ private:
     std::string saved_path_;
 };
 
-class Flood : public PhoneLink {
-protected:
-    Flood() { platform::fake::set_keys_typed_in_process(true); }
-};
+using Flood = PhoneLink;
 
 TEST_F(Flood, AHeldWorkersQueueStaysBoundedAndEverythingArrivesInOrder) {
     HeldScript script;
@@ -114,7 +111,9 @@ TEST_F(Flood, AHeldWorkersQueueStaysBoundedAndEverythingArrivesInOrder) {
     expected_events.push_back(released_handle);
     EXPECT_EQ(recorded[1], expected_events);
     std::string typed;
-    for (const auto& action : platform::fake::typed_key_actions()) typed += std::get<std::string>(action.key);
+    for (const auto& call : platform::fake::key_calls()) {
+        if (call.kind == platform::fake::KeyCall::Kind::text) typed += std::get<std::string>(call.action.key);
+    }
     EXPECT_EQ(typed.size(), expected_text.size());
     EXPECT_TRUE(typed == expected_text) << "texts typed out of order";
 
