@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,5 +37,36 @@ ProcessSample sample(pid_t pid) {
     }
     return s;
 }
+
+struct RssWatch::State {
+    pid_t pid = 0;
+    std::atomic<bool> stop{false};
+    double peak = 0;
+    std::thread thread;
+};
+
+RssWatch::RssWatch(pid_t pid) : state_(std::make_unique<State>()) {
+    state_->pid = pid;
+    state_->thread = std::thread([s = state_.get()] {
+        while (!s->stop.load()) {
+            try {
+                s->peak = std::max(s->peak, sample(s->pid).rss_mib);
+            } catch (const std::runtime_error&) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+double RssWatch::peak_mib() {
+    if (state_->thread.joinable()) {
+        state_->stop = true;
+        state_->thread.join();
+    }
+    return state_->peak;
+}
+
+RssWatch::~RssWatch() { peak_mib(); }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -260,11 +261,15 @@ void pointer_flood(double seconds, pid_t agent) {
     prepare_pointer(*observer);
     auto phones = connect_phones(1);
     const std::int64_t since = now_ns();
+    const double rss_before = agent > 0 ? sample(agent).rss_mib : 0;
+    std::optional<RssWatch> rss;
+    if (agent > 0) rss.emplace(agent);
     const CpuWatch watch(agent);
     const Sent sent = send_flood(*phones[0], seconds);
     const double cpu = watch.percent();
     // The backlog drains after the last write; wait a bounded while for it.
     wait_motions(*observer, since, sent.moving.size(), sent.last_ns + 15 * kSecond, 2 * kSecond);
+    const double rss_peak = rss ? rss->peak_mib() : 0;
     const auto motions = motions_since(*observer, since);
     close_phone(*phones[0]);
     dump_stamps("flood", sent.moving, motions);
@@ -292,6 +297,10 @@ void pointer_flood(double seconds, pid_t agent) {
                  static_cast<double>(sent.moving.size()) - static_cast<double>(std::min(motions.size(), sent.moving.size())),
                  "messages");
     print_cpu("flood", cpu);
+    if (agent > 0) {
+        print_figure("flood_rss_before", rss_before, "MiB");
+        print_figure("flood_rss_peak", rss_peak, "MiB");
+    }
 }
 
 void pointer_scale(int phone_count, double rate_hz, double seconds, pid_t agent) {

@@ -13,6 +13,8 @@ namespace tovarek {
 // for an answer). Each kind is shown once, as its latest text, until it is cleared.
 enum class NoticeKind : std::uint8_t {
     sound_server_missing,
+    // A command that input waits for is slow (a consent dialog?), or was ended at its time limit.
+    slow_command,
 };
 
 struct Notice {

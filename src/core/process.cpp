@@ -1,20 +1,26 @@
 #include "core/process.h"
 
 #include "core/descriptors.h"
+#include "core/log.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <string>
-#include <string_view>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -44,15 +50,106 @@ RunningChildren& running_children() {
     return children;
 }
 
-// Waits for the child to exit, then forgets it before reaping it: while it is unreaped its
-// pid cannot be reused, so end_children never signals a stranger. Fails unless the child
-// exited by itself with status 0.
-Result<void> wait_for_exit(pid_t pid, const std::string& program) {
+using Clock = std::chrono::steady_clock;
+
+// How long a child ended at its limit has between SIGTERM and SIGKILL.
+constexpr auto term_grace = std::chrono::milliseconds(500);
+
+std::string whole_seconds(std::chrono::milliseconds limit) {
+    return std::to_string((limit.count() + 999) / 1000);
+}
+
+// Watches one child from a thread of its own while the caller waits for it: tells the notices
+// when the child is slow, and past the limit ends its process group, SIGTERM then SIGKILL.
+// The caller stops it after the child has exited and before reaping it, so that a signal
+// never reaches a process that took over the pid.
+class Watchdog {
+public:
+    Watchdog(pid_t group, std::string program, const ChildWatch& watch)
+        : group_(group), program_(std::move(program)), watch_(watch), thread_([this] { run(); }) {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    ~Watchdog() { stop(); }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (done_) return;
+            done_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+        if (!watch_.notices) return;
+        if (timed_out_) {
+            watch_.notices->raise({NoticeKind::slow_command,
+                                   program_ + " did not finish within " + whole_seconds(watch_.limit) +
+                                       " s and was ended. If the system asked for your consent, allow Tovarek "
+                                       "(on a Mac: System Settings, Privacy & Security, Automation) and try again."});
+        } else if (told_slow_ || told_before()) {
+            watch_.notices->clear(NoticeKind::slow_command);
+        }
+    }
+
+    // Whether the child was ended at its limit; valid after stop().
+    bool timed_out() const { return timed_out_; }
+
+private:
+    void run() {
+        const auto start = Clock::now();
+        std::unique_lock lock(mutex_);
+        const auto finished = [this] { return done_; };
+        if (watch_.notices && watch_.slow_after < watch_.limit) {
+            if (changed_.wait_until(lock, start + watch_.slow_after, finished)) return;
+            told_slow_ = true;
+            watch_.notices->raise({NoticeKind::slow_command,
+                                   program_ + " has been running for " + whole_seconds(watch_.slow_after) +
+                                       " s: the system may be asking for your consent (on a Mac, whether Tovarek "
+                                       "may control System Events). The phone's input waits for it, " +
+                                       whole_seconds(watch_.limit) + " s at most."});
+        }
+        if (changed_.wait_until(lock, start + watch_.limit, finished)) return;
+        timed_out_ = true;
+        log_error(program_ + " did not finish within " + whole_seconds(watch_.limit) + " s; ended");
+        ::kill(-group_, SIGTERM);
+        if (changed_.wait_for(lock, term_grace, finished)) return;
+        ::kill(-group_, SIGKILL);
+        changed_.wait(lock, finished);
+    }
+
+    // A notice an earlier run of the same kind left (one that timed out) is taken back once a
+    // run of that program ends by itself in time.
+    bool told_before() const {
+        for (const Notice& notice : watch_.notices->current()) {
+            if (notice.kind == NoticeKind::slow_command && notice.text.starts_with(program_ + " ")) return true;
+        }
+        return false;
+    }
+
+    const pid_t group_;
+    const std::string program_;
+    const ChildWatch watch_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool told_slow_ = false;
+    bool timed_out_ = false;
+    std::thread thread_;
+};
+
+// Waits until the child has exited, leaving it unreaped (its pid stays reserved).
+void wait_until_exited(pid_t pid) {
     siginfo_t info{};
     int waited;
     do {
         waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     } while (waited < 0 && errno == EINTR);
+}
+
+// Forgets the exited child before reaping it: while it is unreaped its pid cannot be reused,
+// so end_children never signals a stranger. Fails unless the child exited by itself with
+// status 0.
+Result<void> reap(pid_t pid, const std::string& program) {
     {
         auto& children = running_children();
         std::lock_guard lock(children.mutex);
@@ -102,10 +199,20 @@ pid_t spawn(char* const* args, const FileActions& files) {
     return pid;
 }
 
-std::string read_all(int fd) {
+// Reads until end of file, or until the deadline: a grandchild that left the process group
+// may hold the pipe open after the child has gone.
+std::string read_all(int fd, Clock::time_point deadline) {
     std::string out;
     std::array<char, 16384> buffer;
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) {
+            if (polled == 0 && left > 0) continue;
+            return out;
+        }
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n > 0) {
             out.append(buffer.data(), static_cast<std::size_t>(n));
@@ -115,14 +222,33 @@ std::string read_all(int fd) {
     }
 }
 
-}  // namespace
+// A started child's run from start to reaping, under its watchdog.
+ChildExit finish(pid_t pid, const std::string& program, const ChildWatch& watch, int output_fd) {
+    ChildExit ended;
+    std::optional<Watchdog> watchdog;
+    try {
+        watchdog.emplace(pid, program, watch);
+    } catch (const std::system_error&) {
+        // Without a watchdog there is no limit: the child is not let run unwatched.
+        ::kill(-pid, SIGKILL);
+    }
+    if (output_fd >= 0) ended.output = read_all(output_fd, Clock::now() + watch.limit + 2 * term_grace);
+    wait_until_exited(pid);
+    if (watchdog) watchdog->stop();
+    ended.status = reap(pid, program);
+    if (!watchdog) {
+        ended.status = Error{cannot_run(program)};
+    } else if (watchdog->timed_out()) {
+        ended.status = Error{program + " did not finish within " + whole_seconds(watch.limit) + " s"};
+    }
+    return ended;
+}
 
-std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
-
-Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams) {
-    if (argv.empty()) return Error{cannot_run("")};
+// Starts argv; with capture, its standard output comes back through a pipe. Nothing when it
+// could not be started.
+std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, ChildStreams streams,
+                                          const ChildWatch& watch) {
     const std::string& program = argv.front();
-
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -140,24 +266,46 @@ Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams
 #endif
     if (streams == ChildStreams::inherit) {
         const pid_t pid = spawn(args.data(), files);
-        if (pid == 0) return Error{cannot_run(program)};
-        if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
-        return std::string();
+        if (pid == 0) return std::nullopt;
+        return finish(pid, program, watch, -1);
     }
 
     auto pipe = open_pipe();
-    if (!pipe) return Error{cannot_run(program)};
+    if (!pipe) return std::nullopt;
     Fd read_end = std::move(pipe->read_end);
     Fd write_end = std::move(pipe->write_end);
     posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
     posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
     const pid_t pid = spawn(args.data(), files);
-    if (pid == 0) return Error{cannot_run(program)};
+    if (pid == 0) return std::nullopt;
     // Close our copy of the write end so that the read sees end of file when the child exits.
     write_end.reset();
-    std::string output = read_all(read_end.get());
-    if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
-    return output;
+    return finish(pid, program, watch, read_end.get());
+}
+
+}  // namespace
+
+std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
+
+Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams, const ChildWatch& watch) {
+    if (argv.empty()) return Error{cannot_run("")};
+    auto exit = start_and_finish(argv, streams, watch);
+    if (!exit) return Error{cannot_run(argv.front())};
+    if (!exit->status) return exit->status.error();
+    return std::move(exit->output);
+}
+
+Result<ChildExit> run_child_for_output(const std::vector<std::string>& argv, const ChildWatch& watch) {
+    if (argv.empty()) return Error{cannot_run("")};
+    auto exit = start_and_finish(argv, ChildStreams::capture_output, watch);
+    if (!exit) return Error{cannot_run(argv.front())};
+    return std::move(*exit);
+}
+
+std::chrono::milliseconds child_limit_for_text(std::size_t bytes) {
+    constexpr std::size_t per_byte_ms = 40;
+    const std::size_t cap = static_cast<std::size_t>(std::chrono::milliseconds::max().count()) / per_byte_ms;
+    return std::max(default_child_limit, std::chrono::milliseconds(std::min(bytes, cap) * per_byte_ms));
 }
 
 NoNewChildren::~NoNewChildren() {

@@ -5,9 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/notices.h"
 #include "core/result.h"
 
 namespace tovarek {
+
+// How long a child may run unless its caller says otherwise: far longer than any of the
+// short commands the agent runs needs.
+inline constexpr std::chrono::milliseconds default_child_limit = std::chrono::seconds(10);
 
 // How a child's standard streams are wired.
 enum class ChildStreams {
@@ -15,13 +20,39 @@ enum class ChildStreams {
     capture_output,  // stdin from /dev/null, stdout captured, stderr discarded
 };
 
+// How long a child may run, and who hears that it is slow.
+struct ChildWatch {
+    // Past it, the child's process group gets SIGTERM and, a moment later, SIGKILL; the run
+    // fails with "{program} did not finish within {n} s", logged once.
+    std::chrono::milliseconds limit = default_child_limit;
+    // When set, a child still running after slow_after raises a notice there that names it,
+    // taken back when it ends by itself; one ended at its limit leaves a notice that says so.
+    Notices* notices = nullptr;
+    std::chrono::milliseconds slow_after = std::chrono::seconds(2);
+};
+
+// What a started child left behind: its output, and whether it succeeded.
+struct ChildExit {
+    std::string output;  // captured standard output, also what it wrote before it was ended
+    Result<void> status;  // success only for exit status 0; otherwise why not, as run_child says
+};
+
 // Runs argv[0] looked up through PATH with exactly the given arguments, never through
-// a shell, in a process group of its own, and waits for it until it exits or
-// end_children ends it. Safe to call from any thread.
+// a shell, in a process group of its own, and waits for it until it exits, reaches its time
+// limit, or end_children ends it. Safe to call from any thread.
 // The captured standard output (empty with inherit) when the child exited by itself with
 // status 0. Otherwise why not: cannot_run(program) when it could not be started, or
-// "{program} exited with status {n}", "{program} ended by signal {n}".
-Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams);
+// "{program} exited with status {n}", "{program} ended by signal {n}",
+// "{program} did not finish within {n} s".
+Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams, const ChildWatch& watch = {});
+
+// As run_child with captured output, for a tool whose output counts whatever its exit status:
+// fails only with cannot_run(program), when the program could not be started.
+Result<ChildExit> run_child_for_output(const std::vector<std::string>& argv, const ChildWatch& watch = {});
+
+// The limit for a child that types or handles a text of that many bytes: the default, or 40 ms
+// a byte when that is longer (slow typing runs at some 60 characters a second).
+std::chrono::milliseconds child_limit_for_text(std::size_t bytes);
 
 // "cannot run {program}": run_child's failure when the program could not be started at all.
 std::string cannot_run(std::string_view program);

@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "core/notices.h"
 #include "core/result.h"
 
 namespace tovarek {
 
-// Runs `osascript -e script` (stdin /dev/null, stdout captured, stderr discarded).
+// Runs `osascript -e script` (stdin /dev/null, stdout captured, stderr discarded), within a
+// time limit that grows with the script's length; a run still going after a couple of seconds
+// is told to notices, when given (see ChildWatch).
 // The output decoded as UTF-8 (invalid bytes as U+FFFD); an error when osascript could
-// not start or did not exit with status 0.
-Result<std::string> run_osascript(const std::string& script);
+// not start, did not exit with status 0 or was ended at its limit.
+Result<std::string> run_osascript(const std::string& script, Notices* notices = nullptr);
 
 }  // namespace tovarek

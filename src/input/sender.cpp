@@ -28,9 +28,9 @@ InputSender& InputSender::operator=(InputSender&& other) noexcept {
     return *this;
 }
 
-Result<void> InputSender::send(ClientMessage message) {
-    return sender_->send(std::move(message));
-}
+Result<QueueRoom> InputSender::send(ClientMessage message) { return sender_->send(std::move(message)); }
+
+void InputSender::when_drained(std::function<void()> wake) { sender_->when_drained(std::move(wake)); }
 
 InputWorkers::InputWorkers(std::shared_ptr<Notices> notices) : notices_(std::move(notices)) {
     joiner_ = std::thread([this] { join_ended(); });

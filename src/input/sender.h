@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,11 +13,10 @@
 
 #include "core/notices.h"
 #include "core/result.h"
+#include "input/channel.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
-
-class InputChannel;
 
 // The sending end of one connection's input queue. Destroying it closes the queue, and the
 // worker then performs what is still queued and ends.
@@ -29,8 +29,13 @@ public:
     InputSender(const InputSender&) = delete;
     InputSender& operator=(const InputSender&) = delete;
 
-    // Queues without waiting. Fails only when the worker has already ended.
-    Result<void> send(ClientMessage message);
+    // Queues without waiting. Full when the queue has reached its bound: send no more until
+    // when_drained's wake. Fails only when the worker has already ended.
+    Result<QueueRoom> send(ClientMessage message);
+
+    // wake is called once, from any thread, when the worker has drained the queue below half
+    // of its bound or has ended.
+    void when_drained(std::function<void()> wake);
 
 private:
     std::shared_ptr<InputChannel> sender_;

@@ -40,8 +40,8 @@ void take_screenshot() {
 }
 
 void toggle_mute(InputWorker& worker) {
-    const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted))));
-    const auto changed = run_osascript(set_mute_script(target));
+    const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted)), worker.notices.get()));
+    const auto changed = run_osascript(set_mute_script(target), worker.notices.get());
     // Volume up and down still work without a sound server (they are keys); mute says why it cannot.
     if (changed) {
         worker.notices->clear(NoticeKind::sound_server_missing);

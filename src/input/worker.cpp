@@ -26,6 +26,8 @@ void perform_until_closed(InputChannel& channel, InputWorker& worker) {
             const bool moves = std::holds_alternative<ClientMessage::PointerMove>(message.kind);
             if (!moves && worker.device) platform::flush_input(*worker.device);
             worker.handle(message);
+            // While the connection waits for room, every message done counts at once.
+            if (channel.sender_waits()) channel.performed(message);
         }
         if (worker.device) platform::flush_input(*worker.device);
     }

@@ -113,7 +113,11 @@ bool host_names_this_computer(std::string_view host, std::string_view own_host_n
 
 Admission admit(const RequestParties& request, std::string_view own_host_name) {
     if (request.repeated) return Admission::refuse;
-    if (request.host && !host_names_this_computer(*request.host, own_host_name)) return Admission::refuse;
+    if (request.host && !parse_authority(*request.host, 80)) return Admission::refuse;
+    const bool from_a_browser = request.origin || request.kind == RequestKind::page;
+    if (from_a_browser && request.host && !host_names_this_computer(*request.host, own_host_name)) {
+        return Admission::refuse;
+    }
     if (!request.origin) return Admission::accept;
     if (!request.host) return Admission::refuse;
     const auto origin = parse_origin(*request.origin);

@@ -82,7 +82,8 @@ struct Session {
           pairing(std::move(peer_address), state.device_name, Trust{state.pairing_secret, state.phones},
                   fresh_nonce()),
           write_done(strand),
-          verdict_ready(strand) {}
+          verdict_ready(strand),
+          room_ready(strand) {}
 
     websocket::stream<beast::tcp_stream> ws;
     SharedState state;
@@ -101,6 +102,9 @@ struct Session {
     bool writing = false;
     Signal write_done;
     Signal verdict_ready;
+    // The input queue is at its bound: nothing more is read until the worker has drained it.
+    bool queue_full = false;
+    Signal room_ready;
 };
 
 asio::awaitable<void> take_write_turn(Session& s) {
@@ -149,9 +153,28 @@ NextStep start_worker(Session& s) {
 }
 
 void queue(Session& s, ClientMessage message) {
-    if (const auto sent = s.sender->send(std::move(message)); !sent) {
+    const auto sent = s.sender->send(std::move(message));
+    if (!sent) {
         log_error("input queue send failed: " + sent.error().message);
+    } else if (*sent == QueueRoom::full) {
+        s.queue_full = true;
     }
+}
+
+// Waits, reading nothing, until the worker has drained the full queue below half: the phone's
+// frames wait in the socket, and TCP holds the phone back. Replies wait too, as they answer
+// frames not yet read. Other connections go on: only this coroutine waits.
+asio::awaitable<void> wait_for_room(const std::shared_ptr<Session>& session, const asio::any_io_executor& strand) {
+    Session& s = *session;
+    s.sender->when_drained([strand, weak = std::weak_ptr<Session>(session)] {
+        asio::post(strand, [weak] {
+            if (const auto s = weak.lock()) {
+                s->queue_full = false;
+                s->room_ready.notify();
+            }
+        });
+    });
+    while (s.queue_full) co_await s.room_ready.wait();
 }
 
 asio::awaitable<void> await_verdict(std::shared_ptr<Session> session);
@@ -280,6 +303,9 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
     beast::flat_buffer buffer;
     for (;;) {
         buffer.clear();
+        // A big message's room is given back rather than kept for the life of the connection.
+        if (buffer.capacity() > read_chunk_bytes) buffer.shrink_to_fit();
+        if (s.queue_full) co_await wait_for_room(session, strand);
         // A close from the phone ends the read with websocket::error::closed; Beast has
         // already answered it. Text frames that are not UTF-8 fail the read as well.
         if (co_await read_message(s.ws, buffer)) co_return;

@@ -41,6 +41,7 @@ RequestParties parties(const Request& request) {
         out.origin = std::string_view(origin->value().data(), origin->value().size());
     }
     out.repeated = request.count(http::field::host) > 1 || request.count(http::field::origin) > 1;
+    out.kind = websocket::is_upgrade(request) ? RequestKind::websocket : RequestKind::page;
     return out;
 }
 
@@ -99,7 +100,7 @@ asio::awaitable<Opening> open_connection(PhoneStream& ws, std::string_view own_h
         co_await answer_and_close(stream, status_response(403), request.version(), deadline);
         co_return Opening::ended;
     }
-    if (!websocket::is_upgrade(request)) {
+    if (asking.kind == RequestKind::page) {
         const auto method = request.method_string();
         const auto target = request.target();
         const auto answer = answer_request(std::string_view(method.data(), method.size()),

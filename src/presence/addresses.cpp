@@ -69,11 +69,13 @@ std::vector<std::string> parse_ifconfig_output(std::string_view output) {
 }
 
 std::vector<std::string> collect_local_ipv4s() {
-    const auto ifconfig = run_child({"ifconfig"}, ChildStreams::capture_output);
-    // Without net-tools (most Linux systems today), or when ifconfig fails, the interfaces are
-    // asked directly.
+    // What ifconfig printed counts whatever its exit status (one interface it cannot read
+    // makes it exit 1 after printing the others), also when it was ended at its time limit.
+    // The window's thread waits for it (Refresh IP): a hanging ifconfig is given up on soon.
+    const auto ifconfig = run_child_for_output({"ifconfig"}, {.limit = std::chrono::seconds(3)});
+    // Without net-tools (most Linux systems today) the interfaces are asked directly.
     if (!ifconfig) return interface_ipv4s();
-    return parse_ifconfig_output(*ifconfig);
+    return parse_ifconfig_output(ifconfig->output);
 }
 
 std::optional<std::string> local_ip_for(const sockaddr* peer, socklen_t peer_length) {

@@ -1,6 +1,7 @@
 """Web pages other than the agent's own cannot open the phone link: a WebSocket handshake from a
-foreign origin, or for a host name that is not this computer's (DNS rebinding), is refused with
-403 before any hello is read, so the user is never asked about it."""
+foreign origin, or from a page whose host name is not this computer's (DNS rebinding), is refused
+with 403 before any hello is read, so the user is never asked about it. The phone app sends no
+Origin and may reach the computer by any name its network gives it."""
 import asyncio
 import json
 import socket
@@ -55,9 +56,9 @@ def handshake(host=OWN, origin=None):
     (OWN, "https://example.org"),
     (OWN, "null"),
     (OWN, f"http://127.0.0.1:{WEBSOCKET_PORT + 1}"),
-    (f"attacker.example:{WEBSOCKET_PORT}", None),
     (f"attacker.example:{WEBSOCKET_PORT}", f"http://attacker.example:{WEBSOCKET_PORT}"),
-], ids=["other site", "sandboxed frame", "other port", "foreign host", "foreign host and its origin"])
+    (f"mymac.fritz.box:{WEBSOCKET_PORT}", "https://example.org"),
+], ids=["other site", "sandboxed frame", "other port", "foreign host and its origin", "router's name, other site"])
 def test_foreign_pages_are_refused_before_any_hello(xvfb, start_agent, host, origin):
     start_agent()
     window = find_window(xvfb.display)
@@ -93,7 +94,8 @@ def test_the_agents_own_origin_reaches_the_prompt(xvfb, start_agent, origin):
     assert asyncio.run(phone())["type"] == "connected"
 
 
-def test_without_origin_the_handshake_is_as_before(start_agent):
+@pytest.mark.parametrize("host", [OWN, f"mymac.fritz.box:{WEBSOCKET_PORT}"], ids=["address", "router's name"])
+def test_without_origin_the_handshake_opens(start_agent, host):
     start_agent()
-    head, _ = handshake()
+    head, _ = handshake(host)
     assert head.startswith("HTTP/1.1 101"), head

@@ -18,10 +18,12 @@ struct AdmissionCase {
     std::optional<std::string_view> origin;
     Admission expected;
     bool repeated = false;
+    RequestKind kind = RequestKind::websocket;
 };
 
 constexpr auto accept = Admission::accept;
 constexpr auto refuse = Admission::refuse;
+constexpr auto page = RequestKind::page;
 
 TEST(Admission, OriginMustNameTheHostAndPortAskedFor) {
     const AdmissionCase cases[] = {
@@ -54,14 +56,23 @@ TEST(Admission, OriginMustNameTheHostAndPortAskedFor) {
         {"origin with a path", "192.168.1.5:38475", "http://192.168.1.5:38475/x", refuse},
         {"origin without Host", nullopt, "http://192.168.1.5:38475", refuse},
         {"origin twice", "192.168.1.5:38475", "http://192.168.1.5:38475", refuse, true},
-        // DNS rebinding: a foreign name that resolves here.
-        {"foreign name", "attacker.example:38475", nullopt, refuse},
+        // DNS rebinding: a foreign name that resolves here, reached by a browser (which sends
+        // Origin with every WebSocket upgrade) or asked for a page.
         {"foreign name, its own origin", "attacker.example:38475", "http://attacker.example:38475", refuse},
-        {"name ending in own name", "evil-studio:38475", nullopt, refuse},
-        {"own name under a domain", "studio.example.org:38475", nullopt, refuse},
-        {"numeric-looking name", "1.2.3.4.nip.io:38475", nullopt, refuse},
-        {"short address form", "127.1:38475", nullopt, refuse},
-        {"address with trailing dot", "127.0.0.1.:38475", nullopt, refuse},
+        {"foreign name, page", "attacker.example:38475", nullopt, refuse, false, page},
+        {"foreign name, page with its origin", "attacker.example:38475", "http://attacker.example:38475", refuse,
+         false, page},
+        {"name ending in own name, page", "evil-studio:38475", nullopt, refuse, false, page},
+        {"own name under a domain, page", "studio.example.org:38475", nullopt, refuse, false, page},
+        {"numeric-looking name, page", "1.2.3.4.nip.io:38475", nullopt, refuse, false, page},
+        {"short address form, page", "127.1:38475", nullopt, refuse, false, page},
+        {"address with trailing dot, page", "127.0.0.1.:38475", nullopt, refuse, false, page},
+        {"page by address", "192.168.1.5:38475", nullopt, accept, false, page},
+        {"page by own name", "studio.local:38475", nullopt, accept, false, page},
+        // The phone app (no Origin) may reach this computer by any name its network gives it.
+        {"app by a router's name", "mymac.fritz.box:38475", nullopt, accept},
+        {"app by a router's name, foreign origin", "mymac.fritz.box:38475", "https://example.org", refuse},
+        {"app by a router's name, its own origin", "mymac.fritz.box:38475", "http://mymac.fritz.box:38475", refuse},
         // Malformed Host.
         {"empty Host", "", nullopt, refuse},
         {"port out of range", "192.168.1.5:65536", nullopt, refuse},
@@ -70,9 +81,10 @@ TEST(Admission, OriginMustNameTheHostAndPortAskedFor) {
         {"bad IPv6 literal", "[fe80::zz]:38475", nullopt, refuse},
         {"space inside", "studio x:38475", nullopt, refuse},
         {"Host twice", "192.168.1.5:38475", nullopt, refuse, true},
+        {"empty Host, page", "", nullopt, refuse, false, page},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(admit(RequestParties{c.host, c.origin, c.repeated}, own_name), c.expected) << c.name;
+        EXPECT_EQ(admit(RequestParties{c.host, c.origin, c.repeated, c.kind}, own_name), c.expected) << c.name;
     }
 }
 
