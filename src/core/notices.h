@@ -13,6 +13,9 @@ namespace tovarek {
 // for an answer). Each kind is shown once, as its latest text, until it is cleared.
 enum class NoticeKind : std::uint8_t {
     sound_server_missing,
+    // macOS refused a script the permission to control another application (Privacy & Security >
+    // Automation); the window offers a button to that list.
+    automation_refused,
 };
 
 struct Notice {

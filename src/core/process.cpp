@@ -150,13 +150,21 @@ Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams
     Fd read_end = std::move(pipe->read_end);
     Fd write_end = std::move(pipe->write_end);
     posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
-    posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    if (streams == ChildStreams::capture_output_and_error) {
+        // One pipe for both: the child can never block on a second pipe nobody reads yet.
+        posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 2);
+    } else {
+        posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     const pid_t pid = spawn(args.data(), files);
     if (pid == 0) return Error{cannot_run(program)};
     // Close our copy of the write end so that the read sees end of file when the child exits.
     write_end.reset();
     std::string output = read_all(read_end.get());
-    if (auto exited = wait_for_exit(pid, program); !exited) return exited.error();
+    if (auto exited = wait_for_exit(pid, program); !exited) {
+        if (streams != ChildStreams::capture_output_and_error || output.empty()) return exited.error();
+        return Error{exited.error().message + ": " + output};
+    }
     return output;
 }
 

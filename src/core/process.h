@@ -13,6 +13,9 @@ namespace tovarek {
 enum class ChildStreams {
     inherit,         // stdin from /dev/null; stdout and stderr are the agent's own
     capture_output,  // stdin from /dev/null, stdout captured, stderr discarded
+    // stdin from /dev/null, stdout and stderr captured together; a failure carries them after
+    // its reason ("{reason}: {output}"), for a caller that must tell failures apart
+    capture_output_and_error,
 };
 
 // Runs argv[0] looked up through PATH with exactly the given arguments, never through

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/log.h"
 #include "core/process.h"
 #include "core/utf8.h"
 #include "input/actions.h"
@@ -11,14 +12,24 @@ namespace tovarek {
 namespace {
 
 void take_screenshot() {
+    // The first time in a run, macOS asks the user for Screen Recording (nothing elsewhere).
+    platform::ask_for_screen_capture_permission();
     const auto path = screenshot_path(home_directory(std::getenv("HOME")),
                                       seconds_since_epoch(std::chrono::system_clock::now()));
     static_cast<void>(run_child({"screencapture", "-x", path}, ChildStreams::inherit));
 }
 
-void toggle_mute() {
+void toggle_mute(InputWorker& worker) {
     const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted))));
-    (void)run_osascript(set_mute_script(target));
+    // With its error output, so that a refused permission can be told from other failures.
+    const auto set = run_child({"osascript", "-e", set_mute_script(target)}, ChildStreams::capture_output_and_error);
+    if (set) {
+        worker.notices->clear(NoticeKind::automation_refused);
+    } else if (refused_for_automation(set.error().message)) {
+        if (worker.notices->raise({NoticeKind::automation_refused, std::string(automation_refused_text)})) {
+            log_error("mute: " + set.error().message);
+        }
+    }
 }
 
 }  // namespace
@@ -49,6 +60,11 @@ MuteState mute_toggle_target(const Result<std::string>& query_output) {
         if (c != muted_answer[i]) return MuteState::muted;
     }
     return MuteState::unmuted;
+}
+
+bool refused_for_automation(std::string_view failure) {
+    // osascript writes "... (-1743)" at the end of its message; the status is 1.
+    return failure.find("(-1743)") != std::string_view::npos;
 }
 
 std::string set_mute_script(MuteState state) {
@@ -101,7 +117,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::screenshot: take_screenshot(); return;
-    case Action::volume_mute: toggle_mute(); return;
+    case Action::volume_mute: toggle_mute(worker); return;
     default: break;
     }
     if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(*keys);

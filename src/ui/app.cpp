@@ -29,13 +29,23 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
 
 Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
+    const PermissionNotices notices = app.permissions.notices();
     return Scene{.panel = take_snapshot(app.shared, app.permissions.last.input),
-                 .screen_capture = app.permissions.last.screen_capture,
+                 .permission_notices = notices,
+                 .start_at_login = app.start_at_login.status,
                  .prompt = request ? std::optional(request->id) : std::nullopt};
 }
 
+void ask_system_when_due(WindowApp& app) {
+    if (!ask_permissions_when_due(app.permissions)) return;
+    // The user approves in System Settings and comes back: the box then shows it without a click.
+    if (app.start_at_login.status == platform::StartAtLoginStatus::waiting_for_approval) {
+        app.start_at_login.status = platform::start_at_login_status();
+    }
+}
+
 void update_frame(WindowApp& app) {
-    current_permissions(app.permissions);
+    ask_system_when_due(app);
     app.drawn = current_scene(app);
     install_style(app.coords_per_point);
     const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};

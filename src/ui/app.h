@@ -16,7 +16,8 @@ namespace tovarek {
 // when it differs from what the last frame showed, or when the user does something.
 struct Scene {
     PanelSnapshot panel;                  // with the input permission as the notice's cue
-    bool screen_capture = true;           // the other permission with a notice
+    PermissionNotices permission_notices; // which notice each permission gets
+    platform::StartAtLoginStatus start_at_login = platform::StartAtLoginStatus::off;
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
 
     bool operator==(const Scene&) const = default;
@@ -42,7 +43,11 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
 // system last answered.
 Scene current_scene(const WindowApp& app);
 
-// One frame between ImGui::NewFrame and ImGui::Render: the permissions asked again when due,
+// Asks the system again, when the permission watch says so, about the permissions and about a
+// login item that waits for the user's approval. Window thread only.
+void ask_system_when_due(WindowApp& app);
+
+// One frame between ImGui::NewFrame and ImGui::Render: the system asked again when due,
 // the style, then the panel of the current scene, which becomes app.drawn.
 void update_frame(WindowApp& app);
 

@@ -1,16 +1,35 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "platform/platform.h"
 #include "ui/widgets.h"
 
 namespace tovarek {
 
 // The "Start at login" setting as the window shows it.
 struct StartAtLogin {
-    bool enabled = false;  // as the system last answered
-    std::string error;     // why the last change failed; empty once a change succeeds
+    platform::StartAtLoginStatus status = platform::StartAtLoginStatus::off;  // as the system last answered
+    std::string error;  // why the last change failed; empty once a change succeeds
 };
+
+// What the checkbox shows for a setting: ticked for a login item that is registered, also one
+// still waiting for the user's approval; below it the line to read (the failure of the last
+// change comes first), and whether the button that opens the system's Login Items settings is
+// offered.
+struct StartAtLoginView {
+    bool checked = false;
+    std::string note;
+    bool settings_button = false;
+
+    bool operator==(const StartAtLoginView&) const = default;
+};
+
+inline constexpr std::string_view waiting_for_approval_text =
+    "Waiting for your approval in System Settings > General > Login Items";
+
+StartAtLoginView start_at_login_view(const StartAtLogin& setting);
 
 // The system's answer, read when the window opens.
 StartAtLogin read_start_at_login();
@@ -20,7 +39,8 @@ StartAtLogin read_start_at_login();
 // written to standard error.
 void change_start_at_login(StartAtLogin& setting, bool enabled);
 
-// The checkbox "Start at login", with the reason of a failed change below it.
+// The checkbox "Start at login", with the reason of a failed change or the approval still
+// missing below it.
 void start_at_login_checkbox(const DrawContext& ui, StartAtLogin& setting);
 
 }  // namespace tovarek

@@ -98,7 +98,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
-    permission_notice(ui, app.permissions.last);
+    permission_notice(ui, app.permissions.last, app.drawn->permission_notices);
     input_notices(ui, snapshot.notices);
     add_space(ui, 16.0f);
     guide(ui);

@@ -44,6 +44,10 @@ void set_trusted(bool trusted);
 // Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
 void set_media_keys_posted(bool posted);
 void set_screen_capture_allowed(bool allowed);
+// What permission_allowed_to_other_build answers for both permissions; false after reset().
+void set_allowed_to_other_build(bool allowed);
+// How many times ask_for_input_permission was called since reset().
+int input_permission_requested();
 // Whether perform_key_action types the actions itself (recording them, and answering the given
 // failure, none: success), as on Wayland, or answers nothing as X11 and macOS do; nothing after reset().
 void set_keys_typed_in_process(bool typed, std::optional<std::string> failure = std::nullopt);
@@ -53,6 +57,7 @@ std::vector<KeyAction> typed_key_actions();
 // "Start at login": the state the system reports, a failure every change then meets (none:
 // changes succeed), and how many changes were asked for since reset().
 void set_starts_at_login(bool enabled);
+void set_start_at_login_status(StartAtLoginStatus status);
 void set_start_at_login_failure(std::optional<std::string> message);
 int start_at_login_changes();
 

@@ -61,17 +61,22 @@ protected:
     }
     void TearDown() override {
         platform::fake::reset();
+        ::unsetenv("TOVAREK_FAKE_NOISE");
         RecordingCommands::TearDown();
     }
 
+    std::shared_ptr<Notices> notices = std::make_shared<Notices>();
+
     void perform(SystemAction action) {
         InputWorker worker;
+        worker.notices = notices;
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
     }
 
     // With an input device, as the connection's worker has one.
     void perform_with_device(SystemAction action) {
         InputWorker worker;
+        worker.notices = notices;
         worker.device = platform::open_input_device();
         ASSERT_TRUE(worker.device);
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
@@ -218,6 +223,33 @@ TEST_F(SystemActions, ScreenshotCapturesIntoHomeDesktop) {
     for (auto s = before; s <= after; ++s) matched |= recorded[0][2] == screenshot_path(dir_.string(), s);
     EXPECT_TRUE(matched) << recorded[0][2];
     EXPECT_EQ(recorded[1][2].rfind("./Desktop/brisolde-", 0), 0u) << recorded[1][2];
+}
+
+}  // namespace
+}  // namespace tovarek
+
+namespace tovarek {
+namespace {
+
+// macOS refuses the mute script the Automation permission: the window is told, with the words
+// that lead to the setting, and a mute that works again takes the notice away.
+TEST_F(SystemActions, MuteRefusedForAutomationIsShownUntilItWorks) {
+    ::setenv("TOVAREK_FAKE_NOISE", "0:30: execution error: Not authorized to send Apple events to System Events. (-1743)", 1);
+    status(1);
+    perform(SystemAction::volume_mute);
+    ASSERT_EQ(notices->current().size(), 1u);
+    EXPECT_EQ(notices->current()[0].kind, NoticeKind::automation_refused);
+    EXPECT_EQ(notices->current()[0].text, automation_refused_text);
+
+    // Another failure is not this one, and leaves the notice as it is.
+    ::setenv("TOVAREK_FAKE_NOISE", "0:12: execution error: something else (-2753)", 1);
+    perform(SystemAction::volume_mute);
+    EXPECT_EQ(notices->current().size(), 1u);
+
+    ::unsetenv("TOVAREK_FAKE_NOISE");
+    status(0);
+    perform(SystemAction::volume_mute);
+    EXPECT_TRUE(notices->current().empty());
 }
 
 }  // namespace
