@@ -38,10 +38,9 @@ Scene current_scene(const WindowApp& app) {
 
 void ask_system_when_due(WindowApp& app) {
     if (!ask_permissions_when_due(app.permissions)) return;
-    // The user approves in System Settings and comes back: the box then shows it without a click.
-    if (app.start_at_login.status == platform::StartAtLoginStatus::waiting_for_approval) {
-        app.start_at_login.status = platform::start_at_login_status();
-    }
+    // The user approves the login item in System Settings, or switches it off there, and comes
+    // back: the box shows it without a click.
+    app.start_at_login.status = platform::start_at_login_status();
 }
 
 void update_frame(WindowApp& app) {

@@ -43,8 +43,8 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
 // system last answered.
 Scene current_scene(const WindowApp& app);
 
-// Asks the system again, when the permission watch says so, about the permissions and about a
-// login item that waits for the user's approval. Window thread only.
+// Asks the system again, when the permission watch says so, about the permissions and about
+// starting at login. Window thread only.
 void ask_system_when_due(WindowApp& app);
 
 // One frame between ImGui::NewFrame and ImGui::Render: the system asked again when due,

@@ -38,7 +38,7 @@ void start_at_login_checkbox(const DrawContext& ui, StartAtLogin& setting) {
     if (!view.note.empty()) text(ui, ui.fonts.body, palette::notice_text, view.note, Wrap::at_panel_edge);
     if (view.settings_button) {
         add_space(ui, 6.0f);
-        // The user may approve there and come back: the state is read again when they do.
+        // The user approves there and comes back: the window reads the state again then.
         if (push_button(ui, "Open Login Items Settings")) platform::open_login_items_settings();
     }
 }
