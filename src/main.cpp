@@ -1,4 +1,7 @@
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/startup.h"
@@ -8,8 +11,18 @@
 #include "presence/addresses.h"
 #include "ui/window.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tovarek;
+    // --pair: also print the page's address with a pairing secret, and its QR code, for a
+    // machine whose screen nobody sees (scripts/run-agent passes it on a virtual display).
+    bool print_pairing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--pair") {
+            print_pairing = true;
+        } else {
+            log_error(std::string("Ignoring the unknown argument ") + argv[i] + "; the one option is --pair.");
+        }
+    }
     platform::prepare_environment();
 
     // A second agent would only fight the first over the ports and sit at "Preparing".
@@ -22,6 +35,13 @@ int main() {
     }
 
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
+    // Phones let in for good are kept in the user's configuration folder.
+    if (const auto folder = config_folder()) {
+        state.phones = std::make_shared<PhoneBook>(*folder / "phones");
+        state.phones->load();
+    } else {
+        log_error("No HOME folder: phones are remembered for this run only.");
+    }
     std::optional<NetworkSide> network;
     try {
         network.emplace(state);
@@ -30,7 +50,7 @@ int main() {
         return 1;
     }
 
-    const auto window_failure = run_window(std::move(state));
+    const auto window_failure = run_window(std::move(state), print_pairing);
     // Closing the window ends the agent: every thread is stopped and joined, and a child
     // process still running is ended rather than waited for.
     network->stop();

@@ -9,6 +9,7 @@ const SCROLL_PX = 10;         // CSS pixels of two-finger travel per scroll unit
 const RECONNECT_MS = [500, 1000, 2000, 4000, 8000];
 const WAITING = 'Waiting for approval on the computer';
 const DECLINED = 'Connection declined';
+const DISCONNECTED = 'Disconnected on the computer';
 
 const $ = (id) => document.getElementById(id);
 const statusLine = $('status');
@@ -56,7 +57,8 @@ nameButton.addEventListener('click', () => {
   try {
     localStorage.setItem(NAME_KEY, name);
   } catch {}
-  // The computer knows phones by name: the new one asks again.
+  // The computer shows phones by name: a new hello tells it the new one (a phone without a
+  // device key is asked again).
   reconnectNow();
 });
 
@@ -79,7 +81,7 @@ function connect() {
   const ws = new WebSocket(`ws://${location.host}/`);
   socket = ws;
   state = 'waiting';
-  ws.onopen = () => ws.send(JSON.stringify({ type: 'hello', device_name: deviceName }));
+  ws.onopen = () => ws.send(JSON.stringify(pairing.hello(deviceName)));
   ws.onmessage = (event) => {
     let reply;
     try {
@@ -87,13 +89,14 @@ function connect() {
     } catch {
       return;
     }
+    if (pairing.onReply(reply, ws, deviceName)) return;
     if (reply.type === 'connected') {
       state = 'connected';
       attempt = 0;
       show(`Connected to ${reply.serverName}`, 'connected');
-    } else if (reply.type === 'error' && reply.message === DECLINED) {
+    } else if (reply.type === 'error' && (reply.message === DECLINED || reply.message === DISCONNECTED)) {
       state = 'declined';
-      show(DECLINED, 'declined');
+      show(reply.message, 'declined');
     }
   };
   ws.onclose = () => {

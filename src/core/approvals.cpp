@@ -4,7 +4,7 @@
 
 namespace tovarek {
 
-Approvals::Asked Approvals::ask(Phone phone, Wake wake) {
+Approvals::Asked Approvals::ask(Phone phone, Wake wake, bool offer_remember) {
     Wake notify;
     std::uint64_t id = 0;
     {
@@ -21,10 +21,10 @@ Approvals::Asked Approvals::ask(Phone phone, Wake wake) {
         const bool address_busy =
             std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.phone.ip == phone.ip; });
         if (address_busy) {
-            waiting_.push_back({id, std::move(phone), std::move(wake)});
+            waiting_.push_back({id, std::move(phone), std::move(wake), offer_remember});
             return {Verdict::pending, id};
         }
-        pending_.push_back({id, std::move(phone), std::move(wake)});
+        pending_.push_back({id, std::move(phone), std::move(wake), offer_remember});
         notify = on_change_;
     }
     if (notify) notify();
@@ -67,6 +67,11 @@ void Approvals::withdraw(std::uint64_t id) {
     if (notify) notify();
 }
 
+void Approvals::forget(const Phone& phone) {
+    std::lock_guard lock(mutex_);
+    std::erase(allowed_, phone);
+}
+
 void Approvals::set_on_change(Wake notify) {
     std::lock_guard lock(mutex_);
     on_change_ = std::move(notify);
@@ -75,7 +80,7 @@ void Approvals::set_on_change(Wake notify) {
 std::optional<ApprovalRequest> Approvals::front() const {
     std::lock_guard lock(mutex_);
     if (pending_.empty()) return std::nullopt;
-    return ApprovalRequest{pending_.front().id, pending_.front().phone};
+    return ApprovalRequest{pending_.front().id, pending_.front().phone, pending_.front().offer_remember};
 }
 
 void Approvals::decide(std::uint64_t id, Verdict verdict) {

@@ -28,6 +28,7 @@ enum class Verdict { pending, allowed, declined };
 struct ApprovalRequest {
     std::uint64_t id = 0;
     Phone phone;
+    bool offer_remember = false;  // a phone that cannot keep a key: the prompt offers to remember it
 };
 
 // The hand-off between connection handlers, which ask whether a phone may control this
@@ -53,7 +54,8 @@ public:
     // now: the clock that times declines; tests bring their own.
     explicit Approvals(std::function<Clock::time_point()> now = Clock::now) : now_(std::move(now)) {}
 
-    Asked ask(Phone phone, Wake wake);
+    // offer_remember: the prompt may offer to remember the phone by its address and name.
+    Asked ask(Phone phone, Wake wake, bool offer_remember = false);
 
     // The verdict of a request; a decided request is forgotten once its verdict is taken.
     Verdict take_verdict(std::uint64_t id);
@@ -68,6 +70,9 @@ public:
     // requests as well.
     void decide(std::uint64_t id, Verdict verdict);
 
+    // The phone is no longer allowed for the rest of the run: the user forgot it.
+    void forget(const Phone& phone);
+
     // Called, outside the lock, whenever a request joins or leaves the queue, so that the window
     // can show the prompt at once rather than at its next timed redraw. Empty to stop.
     void set_on_change(Wake notify);
@@ -77,6 +82,7 @@ private:
         std::uint64_t id;
         Phone phone;
         Wake wake;
+        bool offer_remember = false;
     };
 
     // Moves the oldest request waiting behind ip up for an answer, if ip has none up now.

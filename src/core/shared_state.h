@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/approvals.h"
+#include "core/connected_phones.h"
 #include "core/notices.h"
+#include "core/pairing_secret.h"
+#include "core/phone_book.h"
 
 namespace tovarek {
 
@@ -38,14 +41,17 @@ private:
 };
 
 // The facts the window and the network side share. Copies duplicate
-// device_name and share server_ready, local_ips, the phone approvals and the notices.
+// device_name and share everything else.
 struct SharedState {
     SharedState(std::string name, std::vector<std::string> ips)
         : device_name(std::move(name)),
           server_ready(std::make_shared<Guarded<bool>>(false)),
           local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))),
           approvals(std::make_shared<Approvals>()),
-          notices(std::make_shared<Notices>()) {}
+          notices(std::make_shared<Notices>()),
+          pairing_secret(std::make_shared<PairingSecret>()),
+          phones(std::make_shared<PhoneBook>()),
+          connected(std::make_shared<ConnectedPhones>()) {}
 
     std::string device_name;
     std::shared_ptr<Guarded<bool>> server_ready;
@@ -54,6 +60,12 @@ struct SharedState {
     std::shared_ptr<Approvals> approvals;
     // What the input side wants the user to know; raised by workers, shown in the window.
     std::shared_ptr<Notices> notices;
+    // The one-time secret of the address shown in the window; redeemed by handlers.
+    std::shared_ptr<PairingSecret> pairing_secret;
+    // The phones let in for good; for this run only unless main gives it a file.
+    std::shared_ptr<PhoneBook> phones;
+    // The phones connected now, for the window's list and its Disconnect buttons.
+    std::shared_ptr<ConnectedPhones> connected;
 };
 
 }  // namespace tovarek

@@ -1,69 +1,15 @@
 #include "input/applescript.h"
 
-#include <utility>
-#include <variant>
-
 #include "core/process.h"
 #include "core/utf8.h"
-#include "platform/platform.h"
 
 namespace tovarek {
-
-std::string applescript_escape(std::string_view text) {
-    // One pass does both steps at once: a quote's new backslash is never doubled.
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == script_words::escape || c == script_words::quote) out += script_words::escape;
-        out += c;
-    }
-    return out;
-}
-
-std::string using_clause(const Modifiers& modifiers) {
-    if (modifiers.empty()) return {};
-    std::string out(script_words::using_open);
-    for (std::size_t i = 0; i < modifiers.size(); ++i) {
-        if (i > 0) out += script_words::using_separator;
-        out += modifier_word(modifiers[i]);
-    }
-    out += script_words::using_close;
-    return out;
-}
-
-std::string script_text(const KeyAction& action) {
-    std::string out(script_words::tell);
-    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
-        out += script_words::key_code;
-        out += std::to_string(static_cast<std::int32_t>(*code));
-    } else {
-        out += script_words::keystroke;
-        out += script_words::quote;
-        out += applescript_escape(std::get<std::string>(action.key));
-        out += script_words::quote;
-    }
-    out += using_clause(action.modifiers);
-    return out;
-}
 
 Result<std::string> run_osascript(const std::string& script) {
     // The script is one argument of its own: no shell ever reads it.
     auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output);
     if (!output) return output.error();
     return decode_utf8_lossy(*output);
-}
-
-Result<void> perform_key_action(const KeyAction& action) {
-    // Where the agent posts keys itself, a key action never becomes a script.
-    if (auto done = platform::perform_key_action(action)) return std::move(*done);
-    if (std::holds_alternative<std::string>(action.key)) {
-        auto ran = run_osascript(script_text(action));
-        if (!ran) return ran.error();
-        return {};
-    }
-    const auto ran = run_child({"osascript", "-e", script_text(action)}, ChildStreams::inherit);
-    if (!ran) return ran.error();
-    return {};
 }
 
 }  // namespace tovarek

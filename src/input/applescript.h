@@ -1,32 +1,17 @@
 #pragma once
 
+// The one script the agent still runs: the volume scripts of the mute toggle, for which no
+// event does the job. Keys never start a process.
+
 #include <string>
-#include <string_view>
 
 #include "core/result.h"
-#include "protocol/script_vocabulary.h"
 
 namespace tovarek {
-
-// Makes text safe between the double quotes of an AppleScript string literal:
-// backslashes doubled first, then each double quote preceded by a backslash.
-std::string applescript_escape(std::string_view text);
-
-// "" for no modifiers, else " using {w1, w2}".
-std::string using_clause(const Modifiers& modifiers);
-
-// The one place a key script's text is made.
-std::string script_text(const KeyAction& action);
 
 // Runs `osascript -e script` (stdin /dev/null, stdout captured, stderr discarded).
 // The output decoded as UTF-8 (invalid bytes as U+FFFD); an error when osascript could
 // not start or did not exit with status 0.
 Result<std::string> run_osascript(const std::string& script);
-
-// Performs a key action. Where the agent posts keys itself (platform::perform_key_action) it
-// types them there; elsewhere it runs the action's script: a key code with the agent's own
-// streams, text as run_osascript does. An error when the keys could not be sent, or when
-// osascript could not start or did not exit with status 0.
-Result<void> perform_key_action(const KeyAction& action);
 
 }  // namespace tovarek

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <utility>
+#include <variant>
 
 #include "input/actions.h"
-#include "input/applescript.h"
+#include "platform/platform.h"
 
 namespace tovarek {
 
@@ -71,21 +72,29 @@ std::optional<KeyAction> shortcut_action(const std::vector<std::string>& keys) {
 }
 
 KeyAction zoom_keys(std::int64_t step) {
-    return {step > 0 ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};
+    return platform::zoom_shortcut(step > 0 ? platform::Zoom::in : platform::Zoom::out);
 }
 
-Result<void> send_macos_key_tap(std::string_view key) {
+Result<void> perform_key_action(InputWorker& worker, const KeyAction& action) {
+    if (!worker.device) return Error{"no input device"};
+    if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
+        return platform::post_key(*worker.device, *code, action.modifiers);
+    }
+    return platform::type_text(*worker.device, std::get<std::string>(action.key), action.modifiers);
+}
+
+Result<void> send_macos_key_tap(InputWorker& worker, std::string_view key) {
     const auto action = key_action(key, {});
     if (!action) return Error{"no key is named \"" + std::string(key) + "\""};
-    return perform_key_action(*action);
+    return perform_key_action(worker, *action);
 }
 
-void perform(InputWorker&, const ClientMessage::KeyTap& message) {
-    (void)send_macos_key_tap(message.key);  // a failed tap is dropped
+void perform(InputWorker& worker, const ClientMessage::KeyTap& message) {
+    (void)send_macos_key_tap(worker, message.key);  // a failed tap is dropped
 }
 
-void perform(InputWorker&, const ClientMessage::Shortcut& message) {
-    if (const auto action = shortcut_action(message.keys)) (void)perform_key_action(*action);
+void perform(InputWorker& worker, const ClientMessage::Shortcut& message) {
+    if (const auto action = shortcut_action(message.keys)) (void)perform_key_action(worker, *action);
 }
 
 }  // namespace tovarek

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "input/worker.h"
 #include "protocol/script_vocabulary.h"
 
 namespace tovarek {
@@ -32,11 +33,15 @@ std::optional<KeyAction> key_action(std::string_view key, Modifiers modifiers);
 // as the key. Nothing when that key is missing or has no action.
 std::optional<KeyAction> shortcut_action(const std::vector<std::string>& keys);
 
-// The keys of one zoom step: in for a positive step, out otherwise.
+// The keys of one zoom step on this system: in for a positive step, out otherwise.
 KeyAction zoom_keys(std::int64_t step);
 
+// Posts a key action on the worker's device: a key code as one key press, text as typed text,
+// each with its modifiers. An error when the worker has no device or the keys were not sent.
+Result<void> perform_key_action(InputWorker& worker, const KeyAction& action);
+
 // One press and release of a key name, without modifiers. An error when the name has no
-// key or the script failed.
-Result<void> send_macos_key_tap(std::string_view key);
+// key or the key could not be sent.
+Result<void> send_macos_key_tap(InputWorker& worker, std::string_view key);
 
 }  // namespace tovarek

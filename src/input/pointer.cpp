@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "input/actions.h"
-#include "input/applescript.h"
 #include "input/keys.h"
 #include "input/motion.h"
 
@@ -40,7 +39,7 @@ void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
     const auto count = std::min<std::int64_t>(std::llabs(steps), max_zoom_steps);
     const KeyAction zoom = zoom_keys(steps);
     // A failing step does not stop the others.
-    for (std::int64_t i = 0; i < count; ++i) (void)perform_key_action(zoom);
+    for (std::int64_t i = 0; i < count; ++i) (void)perform_key_action(worker, zoom);
 }
 
 void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {

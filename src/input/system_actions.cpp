@@ -7,6 +7,7 @@
 #include "core/utf8.h"
 #include "input/actions.h"
 #include "input/applescript.h"
+#include "input/keys.h"
 
 namespace tovarek {
 namespace {
@@ -120,7 +121,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     case Action::volume_mute: toggle_mute(worker); return;
     default: break;
     }
-    if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(*keys);
+    if (const auto keys = system_action_keys(message.action)) (void)perform_key_action(worker, *keys);
 }
 
 }  // namespace tovarek

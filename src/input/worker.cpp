@@ -13,8 +13,11 @@ void InputWorker::handle(const ClientMessage& message) {
     std::visit([this](const auto& kind) { perform(*this, kind); }, message.kind);
 }
 
+bool InputWorker::stopping() const { return channel != nullptr && channel->abandoned(); }
+
 void perform_until_closed(InputChannel& channel, InputWorker& worker) {
     platform::prepare_input_thread();
+    worker.channel = &channel;
     std::vector<ClientMessage> batch;
     while (channel.receive_all(batch)) {
         for (const ClientMessage& message : batch) {

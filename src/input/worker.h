@@ -25,9 +25,13 @@ struct InputWorker {
     Vec2 pointer_velocity;
     Vec2 scroll_remainder;
     double zoom_remainder = 0;
+    const InputChannel* channel = nullptr;  // the worker's queue, once it runs
 
     // Performs one message. Never fails toward the caller: failures are dropped.
     void handle(const ClientMessage& message);
+
+    // Whether the agent is shutting down: a long action stops between its steps.
+    bool stopping() const;
 };
 
 // The worker's loop: takes what the channel holds, a batch at a time, and performs it in

@@ -21,6 +21,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "core/crypto.h"
 #include "core/log.h"
 #include "input/sender.h"
 #include "link/handshake.h"
@@ -59,6 +60,17 @@ private:
     asio::steady_timer timer_;
 };
 
+// The connection's challenge for a device key. Without the system's random source there is
+// none, and phones with keys are asked like any other.
+std::string fresh_nonce() {
+    try {
+        return random_hex(16);
+    } catch (const std::exception& error) {
+        log_error(error.what());
+        return {};
+    }
+}
+
 // One connection, shared by the coroutine that reads and, while the user is asked, the
 // one that waits for the answer. Both run on the connection's strand.
 struct Session {
@@ -67,7 +79,8 @@ struct Session {
         : ws(std::move(socket)),
           state(std::move(shared)),
           workers(std::move(input_workers)),
-          pairing(std::move(peer_address), state.device_name),
+          pairing(std::move(peer_address), state.device_name, Trust{state.pairing_secret, state.phones},
+                  fresh_nonce()),
           write_done(strand),
           verdict_ready(strand) {}
 
@@ -79,6 +92,8 @@ struct Session {
     std::optional<InputSender> sender;
     // While the user is asked: the question, so that it can be withdrawn.
     std::uint64_t request = 0;
+    // Once let in: its place in the window's list of connected phones.
+    std::optional<std::uint64_t> listed;
     bool reading_ended = false;
     // Set once the closing handshake has begun: nothing more is written.
     bool closing = false;
@@ -111,6 +126,7 @@ struct EndOfReading {
     ~EndOfReading() {
         s.reading_ended = true;
         if (s.pairing.on_close().withdraw_question) s.state.approvals->withdraw(s.request);
+        if (s.listed) s.state.connected->remove(*s.listed);
         s.verdict_ready.notify();
     }
     Session& s;
@@ -139,6 +155,16 @@ void queue(Session& s, ClientMessage message) {
 }
 
 asio::awaitable<void> await_verdict(std::shared_ptr<Session> session);
+asio::awaitable<void> disconnect(std::shared_ptr<Session> session);
+
+// The window's Disconnect, brought from the window's thread to the connection's strand.
+ConnectedPhones::Disconnect disconnect_on(const asio::any_io_executor& strand, const std::shared_ptr<Session>& session) {
+    return [strand, weak = std::weak_ptr<Session>(session)] {
+        asio::post(strand, [strand, weak] {
+            if (auto s = weak.lock()) asio::co_spawn(strand, disconnect(std::move(s)), asio::detached);
+        });
+    };
+}
 
 // The news of the user's answer, brought from the window's thread to the connection's strand.
 Approvals::Wake wake_on(const asio::any_io_executor& strand, const std::shared_ptr<Session>& session) {
@@ -155,7 +181,7 @@ Approvals::Wake wake_on(const asio::any_io_executor& strand, const std::shared_p
 NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions, const asio::any_io_executor& strand) {
     Session& s = *session;
     if (actions.ask_user) {
-        const auto asked = s.state.approvals->ask(*actions.ask_user, wake_on(strand, session));
+        const auto asked = s.state.approvals->ask(*actions.ask_user, wake_on(strand, session), actions.offer_remember);
         if (asked.verdict == Verdict::pending) {
             s.request = asked.id;
             asio::co_spawn(strand, await_verdict(session), asio::detached);
@@ -165,6 +191,9 @@ NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions
     }
     if (actions.withdraw_question) s.state.approvals->withdraw(s.request);
     if (actions.start_worker && start_worker(s) == NextStep::drop_connection) return NextStep::drop_connection;
+    if (actions.start_worker && !s.listed && !s.reading_ended) {
+        s.listed = s.state.connected->add(s.pairing.phone(), disconnect_on(strand, session));
+    }
     if (actions.queue && s.sender) queue(s, std::move(*std::exchange(actions.queue, std::nullopt)));
     return NextStep::go_on;
 }
@@ -217,6 +246,16 @@ asio::awaitable<void> await_verdict(std::shared_ptr<Session> session) {
     if (settle(session, actions, strand) == NextStep::drop_connection || !co_await write_reply(s, actions)) {
         beast::get_lowest_layer(s.ws).close();
     }
+}
+
+// Tells the phone that the user disconnected it, then closes.
+asio::awaitable<void> disconnect(std::shared_ptr<Session> session) {
+    Session& s = *session;
+    co_await take_write_turn(s);
+    const WriteTurn turn{s};
+    if (s.reading_ended) co_return;
+    const auto actions = s.pairing.on_disconnect();
+    if (!co_await write_reply(s, actions)) beast::get_lowest_layer(s.ws).close();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
-// The one place where macOS and Linux differ. Each system implements these
-// functions in its own source (x11/, macos/); tests link a recording fake.
+// The one place where macOS and Linux differ. Each system implements these functions once:
+// macos/, and on Linux x11/ and wayland/ behind the run-time choice in linux/; tests link a
+// recording fake.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "protocol/script_vocabulary.h"
@@ -15,7 +17,7 @@ namespace tovarek::platform {
 
 enum class Button { left, middle, right };
 
-// A handle for posting pointer, scroll and button events. Opaque: each system defines it.
+// A handle for posting pointer, scroll, button and key events. Opaque: each system defines it.
 struct InputDevice;
 
 struct InputDeviceDeleter {
@@ -93,11 +95,23 @@ bool permission_allowed_to_other_build(Permission permission);
 // through X11 and reaches only the applications running under Xwayland. The window says so.
 bool input_reaches_only_x11_applications();
 
-// Performs a key action inside the agent, where the system's keys are posted by the agent
-// itself (a Wayland virtual keyboard that must outlive any one script). Nothing where key
-// actions go through the osascript program as scripts (macOS, X11); otherwise whether the keys
-// were sent, or why not. Safe to call from any thread.
-std::optional<Result<void>> perform_key_action(const KeyAction& action);
+// Keys, posted by the agent itself on the handle's route; no process is started. Each presses
+// the modifiers in order, then its keys, and releases the modifiers in reverse; a key still down
+// is released on every way out. An error says why nothing, or not everything, was sent.
+//
+// One press and release of a key.
+Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers);
+// Types text (UTF-8, any script: characters the keyboard layout lacks too) as it stands; a line
+// break types Return and a tab Tab. With modifiers, a single character is that key's shortcut.
+Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers);
+// count taps of the backspace key (macOS key code 51), stopping at the first that fails.
+Result<void> delete_backward(InputDevice& device, std::uint64_t count);
+
+enum class Zoom { in, out };
+
+// The keys of one zoom step: option-command = or - on macOS, Control with plus or minus on Linux,
+// where applications zoom with those.
+KeyAction zoom_shortcut(Zoom zoom);
 
 // Shows the user where the permission is granted. Returns once the helper exited.
 void open_accessibility_settings();

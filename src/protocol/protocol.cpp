@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 11> member_names = {
 };
 constexpr std::size_t camel_device_name = 10;
 
+// The touchpad page's optional hello members; other kinds ignore them, as any unknown member.
+constexpr std::array<std::string_view, 4> hello_extras = {"pairing_secret", "device_id", "proof", "keeps_key"};
+
 enum Field : std::uint8_t { device_name, dx, dy, delta, button, action, key, keys, text, count };
 
 struct KindInfo {
@@ -139,6 +142,8 @@ bool Decoder::decode_object(ClientMessage& out) {
     std::array<Member, 2 * member_names.size()> members{};
     std::size_t member_count = 0;
     std::array<std::uint8_t, member_names.size()> uses{};
+    std::array<std::size_t, hello_extras.size()> extra_at{};
+    std::array<std::uint8_t, hello_extras.size()> extra_uses{};
     bool first = true;
     for (;;) {
         const Step step = reader.next_member(first);
@@ -162,6 +167,9 @@ bool Decoder::decode_object(ClientMessage& out) {
         if (name && uses[*name] < 2) {
             ++uses[*name];
             members[member_count++] = {*name, key_at, value_at};
+        } else if (const auto extra = find(hello_extras, key); extra && extra_uses[*extra] < 2) {
+            ++extra_uses[*extra];
+            extra_at[*extra] = value_at;
         }
     }
     const std::size_t close = reader.pos() - 1;
@@ -186,6 +194,17 @@ bool Decoder::decode_object(ClientMessage& out) {
     }
     for (int p = 0; p < info.field_count; ++p) {
         if (!have[p]) return reader.fail("missing field `" + std::string(member_names[info.fields[p]]) + "`", close);
+    }
+    if (auto* hello = std::get_if<ClientMessage::Hello>(&out.kind)) {
+        // A member given twice is not trusted either way.
+        const auto string_at = [&](std::size_t e, std::optional<std::string>& out_value) {
+            if (extra_uses[e] != 1 || text[extra_at[e]] != '"') return true;
+            return to_string(extra_at[e], out_value.emplace());
+        };
+        if (!string_at(0, hello->pairing_secret) || !string_at(1, hello->device_id) || !string_at(2, hello->proof)) {
+            return false;
+        }
+        hello->keeps_key = extra_uses[3] == 1 && text[extra_at[3]] == 't';
     }
     reader.seek(close + 1);
     return reader.finish();
@@ -387,6 +406,25 @@ std::string connected_reply(std::string_view server_name) {
     std::string out = "{\"serverName\":";
     json::append_quoted(out, server_name);
     out += ",\"type\":\"connected\"}";
+    return out;
+}
+
+std::string connected_reply_with_key(std::string_view server_name, std::string_view device_id,
+                                     std::string_view device_key) {
+    std::string out = "{\"deviceId\":";
+    json::append_quoted(out, device_id);
+    out += ",\"deviceKey\":";
+    json::append_quoted(out, device_key);
+    out += ",\"serverName\":";
+    json::append_quoted(out, server_name);
+    out += ",\"type\":\"connected\"}";
+    return out;
+}
+
+std::string challenge_reply(std::string_view nonce) {
+    std::string out = "{\"nonce\":";
+    json::append_quoted(out, nonce);
+    out += ",\"type\":\"challenge\"}";
     return out;
 }
 

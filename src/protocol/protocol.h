@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +35,12 @@ enum class SystemAction {
 struct ClientMessage {
     struct Hello {
         std::string device_name;
+        // Sent by the touchpad page only, never by the phone app; each is optional, and a
+        // member of another JSON type counts as absent, as unknown members always did.
+        std::optional<std::string> pairing_secret;  // from the address's fragment
+        std::optional<std::string> device_id;       // the device key it holds
+        std::optional<std::string> proof;           // HMAC of the challenge's nonce
+        bool keeps_key;  // it can keep a device key for later connections (false when value-initialised)
     };
     struct PointerMove {
         double dx = 0;
@@ -77,6 +84,14 @@ Result<ClientMessage> parse_client_message(std::string_view text);
 
 // {"serverName":"<name>","type":"connected"}
 std::string connected_reply(std::string_view server_name);
+
+// The connected reply that also hands a device key to a phone that keeps one:
+// {"deviceId":"<id>","deviceKey":"<key>","serverName":"<name>","type":"connected"}
+std::string connected_reply_with_key(std::string_view server_name, std::string_view device_id,
+                                     std::string_view device_key);
+
+// {"nonce":"<nonce>","type":"challenge"}: prove the device key by a hello with its HMAC.
+std::string challenge_reply(std::string_view nonce);
 
 // {"message":"<message>","type":"error"}
 std::string error_reply(std::string_view message);

@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/panel.h"
 #include "ui/style.h"
+#include "ui/web_address.h"
 #include "ui/widgets.h"
 
 namespace tovarek {
@@ -29,11 +30,19 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
 
 Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
-    const PermissionNotices notices = app.permissions.notices();
-    return Scene{.panel = take_snapshot(app.shared, app.permissions.last.input),
-                 .permission_notices = notices,
+    PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input);
+    std::optional<std::string> pairing_address;
+    if (panel.first_ip) {
+        const std::string address = page_address(*panel.first_ip);
+        pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
+    }
+    return Scene{.panel = std::move(panel),
+                 .permission_notices = app.permissions.notices(),
                  .start_at_login = app.start_at_login.status,
-                 .prompt = request ? std::optional(request->id) : std::nullopt};
+                 .prompt = request ? std::optional(request->id) : std::nullopt,
+                 .pairing_address = std::move(pairing_address),
+                 .connected_version = app.shared.connected->version(),
+                 .remembered_version = app.shared.phones->version()};
 }
 
 void ask_system_when_due(WindowApp& app) {

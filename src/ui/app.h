@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/shared_state.h"
 #include "ui/autostart_checkbox.h"
@@ -19,6 +20,10 @@ struct Scene {
     PermissionNotices permission_notices; // which notice each permission gets
     platform::StartAtLoginStatus start_at_login = platform::StartAtLoginStatus::off;
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
+    // The page's address with its one-time secret; absent without a local address.
+    std::optional<std::string> pairing_address;
+    std::uint64_t connected_version = 0;   // the list of connected phones
+    std::uint64_t remembered_version = 0;  // the remembered phones and the file's problem
 
     bool operator==(const Scene&) const = default;
 };

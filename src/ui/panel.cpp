@@ -7,6 +7,7 @@
 
 #include "presence/addresses.h"
 #include "ui/notice.h"
+#include "ui/phone_list.h"
 #include "ui/prompt.h"
 #include "ui/snapshot.h"
 #include "ui/style.h"
@@ -93,21 +94,23 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     add_space(ui, 4.0f);
     text(ui, ui.fonts.body, palette::secondary_text, panel_texts().instruction, Wrap::at_panel_edge);
     add_space(ui, 16.0f);
-    approval_prompt(ui, *app.shared.approvals);
+    approval_prompt(ui, *app.shared.approvals, *app.shared.phones);
     status_grid(ui, {{{"Port", port},
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
     permission_notice(ui, app.permissions.last, app.drawn->permission_notices);
     input_notices(ui, snapshot.notices);
+    // Whoever has phones to list knows how it works: the space goes to the QR code instead.
+    const bool listed = phone_list(ui, app.shared);
     add_space(ui, 16.0f);
-    guide(ui);
+    if (!listed) guide(ui);
     add_space(ui, 14.0f);
     // The lookup runs here on the window's thread; the new address shows from the next frame.
     if (push_button(ui, "Refresh IP")) app.shared.local_ips->set(collect_local_ipv4s());
     start_at_login_checkbox(ui, app.start_at_login);
     add_space(ui, 14.0f);
-    web_address_section(ui, snapshot.first_ip);
+    web_address_section(ui, app.drawn->pairing_address);
 }
 
 }  // namespace tovarek

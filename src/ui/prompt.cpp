@@ -45,7 +45,7 @@ std::string approval_question(const Phone& phone) {
            " wants to control this computer.";
 }
 
-void approval_prompt(const DrawContext& ui, Approvals& approvals) {
+void approval_prompt(const DrawContext& ui, Approvals& approvals, PhoneBook& phones) {
     const auto request = approvals.front();
     if (!request) return;
 
@@ -66,6 +66,23 @@ void approval_prompt(const DrawContext& ui, Approvals& approvals) {
         ImGui::GetCurrentContext()->NavDisableHighlight = false;
     }
 
+    // Off again for every new prompt: remembering is the user's choice each time.
+    static std::uint64_t remember_for = 0;
+    static bool remember = false;
+    if (remember_for != request->id) {
+        remember_for = request->id;
+        remember = false;
+    }
+    if (request->offer_remember) {
+        ImGui::PushFont(ui.fonts.body);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ui.pt(4.0f), ui.pt(4.0f)));
+        ImGui::PushID(std::to_string(request->id).c_str());
+        ImGui::Checkbox("Remember this phone", &remember);
+        ImGui::PopID();
+        ImGui::PopStyleVar();
+        ImGui::PopFont();
+    }
+
     // Kept across frames; the window draws on one thread only, which the guard checks.
     static PromptGuard guard;
     if (!guard.answer_counts(request->id, std::chrono::steady_clock::now())) {
@@ -74,6 +91,7 @@ void approval_prompt(const DrawContext& ui, Approvals& approvals) {
     }
     const bool enter = enter_pressed();
     if (allow_clicked || (enter && !decline_focused)) {
+        if (request->offer_remember && remember) phones.remember_address(request->phone);
         approvals.decide(request->id, Verdict::allowed);
     } else if (decline_clicked || (enter && decline_focused)) {
         approvals.decide(request->id, Verdict::declined);

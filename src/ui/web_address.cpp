@@ -49,10 +49,10 @@ std::string page_address(std::string_view ip) {
     return "http://" + std::string(ip) + ":" + std::to_string(websocket_port) + "/";
 }
 
-void web_address_section(const DrawContext& ui, const std::optional<std::string>& first_ip) {
-    const std::string address = first_ip ? page_address(*first_ip) : std::string("Unavailable");
+void web_address_section(const DrawContext& ui, const std::optional<std::string>& shown) {
+    const std::string address = shown ? *shown : std::string("Unavailable");
     std::optional<QrCode> code;
-    if (first_ip) {
+    if (shown) {
         // An address always fits; a code that cannot be made is simply left out.
         if (Result<QrCode> encoded = encode_qr(address)) code = std::move(*encoded);
     }

@@ -15,10 +15,12 @@
 
 #include "core/log.h"
 #include "ui/app.h"
+#include "ui/attention.h"
 #include "ui/assets.h"
 #include "ui/images.h"
 #include "ui/memory.h"
 #include "ui/style.h"
+#include "ui/terminal_pairing.h"
 
 namespace tovarek {
 namespace {
@@ -179,15 +181,41 @@ void draw_frame(GLFWwindow* window, WindowApp& app) {
     glfwSwapBuffers(window);
 }
 
+// What the window tells beyond its panel: a phone waiting raises it, asks for attention and
+// shows in the title; the page's address goes to the terminal when asked for.
+struct Outside {
+    bool print_pairing = false;
+    std::optional<std::uint64_t> prompt;
+    std::optional<std::string> printed;
+};
+
+void tell_outside(GLFWwindow* window, const WindowApp& app, Outside& outside) {
+    if (!app.drawn) return;
+    if (app.drawn->prompt != outside.prompt) {
+        outside.prompt = app.drawn->prompt;
+        glfwSetWindowTitle(window, outside.prompt ? "Tovarek \xE2\x80\x94 a phone is waiting" : "Tovarek");
+        if (outside.prompt) {
+            ask_for_attention(window);
+        } else {
+            withdraw_attention(window);
+        }
+    }
+    if (outside.print_pairing && app.drawn->pairing_address && app.drawn->pairing_address != outside.printed) {
+        outside.printed = app.drawn->pairing_address;
+        print_pairing_address(*outside.printed);
+    }
+}
+
 // Draws a frame only when something changed: input, the shared state or the permissions
 // (looked at every half second), or characters the atlas still lacks.
-void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
+void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Outside& outside) {
     using Clock = std::chrono::steady_clock;
     const auto needs_frame = [&] { return app.drawn != current_scene(app) || app.fonts.stale(); };
     auto next_check = Clock::now() + check_interval;
     auto last_frame = Clock::now();
     int settling = 0;
     draw_frame(window, app);
+    tell_outside(window, app, outside);
     release_free_memory();  // start-up's decoded images, first atlas and shader compilation
     while (!glfwWindowShouldClose(window)) {
         if (settling > 0 || events.input || needs_frame()) {
@@ -211,13 +239,14 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events) {
             glfwPollEvents();
         }
         draw_frame(window, app);
+        tell_outside(window, app, outside);
         last_frame = Clock::now();
     }
 }
 
 }  // namespace
 
-std::optional<std::string> run_window(SharedState state) {
+std::optional<std::string> run_window(SharedState state, bool print_pairing) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return "app icon should decode";
 
@@ -261,15 +290,24 @@ std::optional<std::string> run_window(SharedState state) {
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
     const auto notices = state.notices;
     notices->set_on_change([] { glfwPostEmptyEvent(); });
+    // A used secret, a phone connecting or leaving, a phone remembered: shown at once.
+    const SharedState watched = state;
+    watched.pairing_secret->set_on_change([] { glfwPostEmptyEvent(); });
+    watched.phones->set_on_change([] { glfwPostEmptyEvent(); });
+    watched.connected->set_on_change([] { glfwPostEmptyEvent(); });
     WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();
     report_glyphs(app.fonts);
 
     glfwShowWindow(window.get());
-    run_event_loop(window.get(), app, events);
+    Outside outside{.print_pairing = print_pairing, .prompt = std::nullopt, .printed = std::nullopt};
+    run_event_loop(window.get(), app, events, outside);
     approvals->set_on_change({});
     notices->set_on_change({});
+    watched.pairing_secret->set_on_change({});
+    watched.phones->set_on_change({});
+    watched.connected->set_on_change({});
     return std::nullopt;
 }
 

@@ -91,16 +91,21 @@ def xvfb():
 
 
 class Agent:
-    """The real agent with a temporary HOME; optionally with recording fakes first on PATH.
-    binary: the agent to start, the build tree's by default."""
+    """The real agent with a temporary HOME (its configuration folder inside it); optionally with
+    recording fakes first on PATH. binary: the agent to start, the build tree's by default.
+    home: a HOME folder to use instead, which the caller owns (an agent started again with the
+    same home finds what the first one kept). args: its command line. Its standard output is
+    kept in stdout_path."""
 
-    def __init__(self, display, fakes=True, extra_env=None, binary=AGENT):
-        self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
+    def __init__(self, display, fakes=True, extra_env=None, binary=AGENT, home=None, args=()):
+        self.owns_home = home is None
+        self.home = Path(tempfile.mkdtemp(prefix="tovarek-home-")) if home is None else Path(home)
         self.record = self.home / "record.jsonl"
         self.record.touch()
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "TOVAREK_INPUT")}
         env["HOME"] = str(self.home)
+        env["XDG_CONFIG_HOME"] = str(self.home / ".config")
         env["TOVAREK_RECORD"] = str(self.record)
         if display:
             env["DISPLAY"] = display
@@ -109,8 +114,10 @@ class Agent:
         env.update(extra_env or {})
         self.stderr_path = self.home / "stderr.txt"
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([str(binary)], env=env, cwd=self.home,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.stdout_path = self.home / "stdout.txt"
+        self.stdout = open(self.stdout_path, "wb")
+        self.process = subprocess.Popen([str(binary), *args], env=env, cwd=self.home,
+                                        stdout=self.stdout, stderr=self.stderr)
 
     def wait_ready(self, timeout=15.0):
         wait_for(lambda: self.process.poll() is not None or port_accepts(WEBSOCKET_PORT),
@@ -129,10 +136,16 @@ class Agent:
         self.stderr.flush()
         return self.stderr_path.read_text(errors="replace")
 
+    def stdout_text(self):
+        self.stdout.flush()
+        return self.stdout_path.read_text(errors="replace")
+
     def stop(self):
         stop_process(self.process)
         self.stderr.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        self.stdout.close()
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
 
 @pytest.fixture
@@ -141,8 +154,8 @@ def start_agent(xvfb):
     Stopped after the test."""
     started = []
 
-    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display, binary=AGENT):
-        agent = Agent(display, fakes=fakes, extra_env=extra_env, binary=binary)
+    def start(fakes=True, extra_env=None, wait=True, display=xvfb.display, binary=AGENT, home=None, args=()):
+        agent = Agent(display, fakes=fakes, extra_env=extra_env, binary=binary, home=home, args=args)
         started.append(agent)
         return agent.wait_ready() if wait else agent
 
@@ -289,8 +302,9 @@ def pointer_position(display):
 
 
 def find_window(display, timeout=15.0):
-    """The id of the agent's window, once it is mapped."""
-    return wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek$").split(),
+    """The id of the agent's window, once it is mapped. Its title is "Tovarek", followed by a note
+    while a phone waits for an answer."""
+    return wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek( |$)").split(),
                     timeout, what="the Tovarek window")[0]
 
 

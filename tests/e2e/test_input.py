@@ -1,13 +1,12 @@
-"""The phone's input reaches the real X server and the recording osascript / screencapture."""
+"""The phone's input reaches the real X server (pointer and keys, posted by the agent itself) and the
+recording osascript (the mute toggle only) and screencapture."""
 import ctypes
 import ctypes.util
-import re
 import time
 
 from conftest import pointer_position, wait_for, xdotool
+from xkeys import CONTROL_MASK, MOD1_MASK, SHIFT_MASK, Recorder, settle
 
-KEY_CODE = 'tell application "System Events" to key code '
-KEYSTROKE = 'tell application "System Events" to keystroke '
 BUTTON1_MASK = 1 << 8
 
 
@@ -82,57 +81,69 @@ def test_held_left_button_turns_moves_into_a_drag(xvfb, start_agent, phone_facto
     wait_for(lambda: not button_mask(xvfb.display) & BUTTON1_MASK, what="the release at disconnect")
 
 
-def test_keys_text_and_system_actions_run_their_scripts_in_order(start_agent, phone_factory):
+def test_keys_arrive_in_an_x_client_and_start_no_process(xvfb, start_agent, phone_factory):
+    # The recording osascript is first on PATH: only the mute toggle may reach it.
     agent = start_agent(extra_env={"TOVAREK_FAKE_MUTED": "TRUE"})
-    phone = paired_phone(phone_factory)
-    messages = [
-        {"type": "key_tap", "key": "Enter"},
-        {"type": "key_tap", "key": "A"},
-        {"type": "key_tap", "key": "F5"},  # refused: nothing runs
-        {"type": "shortcut", "keys": ["Cmd", "Shift", "Tab"]},
-        {"type": "shortcut", "keys": ["cmd", "c"]},
-        {"type": "text_input", "text": 'Say "hi" \\ now'},
-        {"type": "delete_backward", "count": 2},
-        {"type": "zoom", "delta": 100},
-        {"type": "system_action", "action": "mission_control"},
-        {"type": "system_action", "action": "do_not_disturb"},
-        {"type": "system_action", "action": "volume_up"},
-        {"type": "system_action", "action": "volume_mute"},
-    ]
-    for message in messages:
-        phone.send(message)
-    zoom_in = KEY_CODE + "24 using {option down, command down}"
-    expected = [
-        KEY_CODE + "36",
-        KEYSTROKE + '"a"',
-        KEY_CODE + "48 using {command down, shift down}",
-        KEYSTROKE + '"c" using {command down}',
-        KEYSTROKE + '"Say \\"hi\\" \\\\ now"',
-        KEY_CODE + "51",
-        KEY_CODE + "51",
-        zoom_in, zoom_in, zoom_in,
-        KEY_CODE + "126 using {control down}",
-        KEYSTROKE + '"d" using {command down, option down, control down}',
-        KEY_CODE + "72",
-        "output muted of (get volume settings)",
-        "set volume without output muted",
-    ]
-    wait_for(lambda: len(agent.recorded()) >= len(expected), what="every script")
-    assert agent.recorded() == [["osascript", "-e", script] for script in expected]
+    # Started after the agent so that the agent's window cannot take the focus from it.
+    recorder = Recorder(xvfb.display)
+    try:
+        phone = paired_phone(phone_factory)
+        messages = [
+            {"type": "key_tap", "key": "Enter"},
+            {"type": "key_tap", "key": "A"},
+            {"type": "key_tap", "key": "F5"},  # refused: nothing is sent
+            {"type": "shortcut", "keys": ["Cmd", "Shift", "Tab"]},
+            {"type": "shortcut", "keys": ["cmd", "c"]},
+            {"type": "text_input", "text": 'Say "hi" \\ now'},
+            {"type": "delete_backward", "count": 2},
+            {"type": "zoom", "delta": 100},
+            {"type": "system_action", "action": "mission_control"},
+            {"type": "system_action", "action": "do_not_disturb"},
+            {"type": "system_action", "action": "volume_up"},
+        ]
+        for message in messages:
+            phone.send(message)
+        mods = CONTROL_MASK | SHIFT_MASK | MOD1_MASK
+        # (keysym typed, modifiers held)
+        expected = [("Return", 0), ("a", 0), ("ISO_Left_Tab", CONTROL_MASK | SHIFT_MASK), ("c", CONTROL_MASK)]
+        expected += [(None, None)] * len('Say "hi" \\ now')
+        expected += [("BackSpace", 0)] * 2
+        # Zoom steps on Linux: Control with plus, which the keymap types with Shift.
+        expected += [("plus", CONTROL_MASK | SHIFT_MASK)] * 3
+        expected += [("Up", CONTROL_MASK), ("d", CONTROL_MASK | MOD1_MASK), ("XF86AudioRaiseVolume", 0)]
+        settle(lambda: len(recorder.keys()) >= len(expected))
+        keys = recorder.keys()
+        assert len(keys) == len(expected), keys
+        text = keys[4:4 + len('Say "hi" \\ now')]
+        assert "".join(k["text"] for k in text) == 'Say "hi" \\ now'
+        for key, (keysym, state) in zip(keys, expected):
+            if keysym is not None:
+                assert (key["keysym"], key["state"] & mods) == (keysym, state), key
+        assert agent.recorded() == []
+
+        phone.send({"type": "system_action", "action": "volume_mute"})
+        mute = [["osascript", "-e", "output muted of (get volume settings)"],
+                ["osascript", "-e", "set volume without output muted"]]
+        wait_for(lambda: len(agent.recorded()) >= 2, what="the mute scripts")
+        assert agent.recorded() == mute
+    finally:
+        recorder.stop()
 
 
-def test_a_long_text_arrives_whole_in_bounded_scripts(start_agent, phone_factory):
+def test_a_long_text_arrives_whole_in_order(xvfb, start_agent, phone_factory):
     agent = start_agent()
-    phone = paired_phone(phone_factory)
-    text = ('Привет, "мир" \\ 😀 ' * 8000)[:200 * 1024]
-    phone.send({"type": "text_input", "text": text})
-    phone.send({"type": "key_tap", "key": "enter"})  # after every piece
-    wait_for(lambda: agent.recorded()[-1:] == [["osascript", "-e", KEY_CODE + "36"]], 30, what="the whole text")
-    scripts = [run[2] for run in agent.recorded()[:-1]]
-    assert len(scripts) > 1
-    assert all(len(script.encode()) <= 16 * 1024 and script.startswith(KEYSTROKE + '"') for script in scripts)
-    literals = [script[len(KEYSTROKE) + 1:-1] for script in scripts]
-    assert "".join(re.sub(r'\\(.)', r"\1", literal, flags=re.S) for literal in literals) == text
+    recorder = Recorder(xvfb.display)
+    try:
+        phone = paired_phone(phone_factory)
+        # Two pieces of at most 16 KiB, with characters the keymap lacks.
+        text = ('Привет, "мир" \\ ok ' * 2000)[:36 * 1024 // 2]
+        phone.send({"type": "text_input", "text": text})
+        phone.send({"type": "key_tap", "key": "enter"})  # after every piece
+        settle(lambda: recorder.keys()[-1:] and recorder.keys()[-1]["keysym"] == "Return", 90)
+        assert recorder.text() == text + "\r"
+        assert agent.recorded() == []
+    finally:
+        recorder.stop()
 
 
 def test_screenshot_runs_screencapture_into_the_desktop(start_agent, phone_factory):

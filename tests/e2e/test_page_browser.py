@@ -178,7 +178,8 @@ def xev(xvfb):
 
 def test_the_page_says_hello_with_a_name_from_the_browser(phone_page):
     browser, _ = phone_page
-    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Android phone (Chrome)"}]
+    # A page that can keep a device key says so; with none yet and no secret, that is all.
+    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Android phone (Chrome)", "keeps_key": True}]
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     browser.driver.save_screenshot(str(ARTIFACTS / "page-phone.png"))
     assert browser.js("return [innerWidth, innerHeight]") == list(VIEWPORT)

@@ -27,7 +27,7 @@ RIGHT_COLUMN = 250  # the grid's second column starts right of this
 
 def find_window(display):
     """The id of the agent's window, once it is mapped."""
-    return wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek$").split(),
+    return wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek( |$)").split(),
                     15, what="the Tovarek window")[0]
 
 

@@ -29,9 +29,16 @@ int input_permission_requests = 0;
 std::optional<std::string> start_at_login_failure;
 int start_at_login_change_count = 0;
 bool instance_taken = false;
-bool keys_typed_in_process = false;
 std::optional<std::string> key_failure;
-std::vector<KeyAction> typed_actions;
+std::size_t key_failure_at = 0;
+std::vector<fake::KeyCall> key_call_list;
+
+Result<void> record_key(const InputDevice& device, fake::KeyCall::Kind kind, KeyAction action, std::uint64_t count) {
+    std::lock_guard lock(recording_mutex);
+    key_call_list.push_back({device.id, kind, std::move(action), count});
+    if (key_failure && (key_failure_at == 0 || key_failure_at == key_call_list.size())) return Error{*key_failure};
+    return {};
+}
 
 void record(const InputDevice& device, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
             Button button = Button::left) {
@@ -92,14 +99,21 @@ bool permission_allowed_to_other_build(Permission) {
     return other_build_allowed;
 }
 void prepare_environment() {}
-// Unless a test asks for in-process typing, key scripts go to the recording osascript on PATH,
-// as on X11.
-std::optional<Result<void>> perform_key_action(const KeyAction& action) {
-    std::lock_guard lock(recording_mutex);
-    if (!keys_typed_in_process) return std::nullopt;
-    typed_actions.push_back(action);
-    if (key_failure) return Result<void>(Error{*key_failure});
-    return Result<void>();
+Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
+    return record_key(device, fake::KeyCall::Kind::key, KeyAction{key, modifiers}, 1);
+}
+
+Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers) {
+    return record_key(device, fake::KeyCall::Kind::text, KeyAction{std::string(text), modifiers}, 1);
+}
+
+Result<void> delete_backward(InputDevice& device, std::uint64_t count) {
+    return record_key(device, fake::KeyCall::Kind::delete_backward, KeyAction{MacKeyCode::backspace, {}}, count);
+}
+
+// The macOS keys, as the tests of the key actions expect them.
+KeyAction zoom_shortcut(Zoom zoom) {
+    return {zoom == Zoom::in ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};
 }
 
 StartAtLoginStatus start_at_login_status() {
@@ -160,20 +174,20 @@ void reset() {
     input_permission_requests = 0;
     start_at_login_failure.reset();
     start_at_login_change_count = 0;
-    keys_typed_in_process = false;
     key_failure.reset();
-    typed_actions.clear();
+    key_failure_at = 0;
+    key_call_list.clear();
 }
 
-void set_keys_typed_in_process(bool typed, std::optional<std::string> failure) {
+std::vector<KeyCall> key_calls() {
     std::lock_guard lock(recording_mutex);
-    keys_typed_in_process = typed;
-    key_failure = std::move(failure);
+    return key_call_list;
 }
 
-std::vector<KeyAction> typed_key_actions() {
+void set_key_failure(std::optional<std::string> message, std::size_t at) {
     std::lock_guard lock(recording_mutex);
-    return typed_actions;
+    key_failure = std::move(message);
+    key_failure_at = at;
 }
 
 void set_creation_fails(bool fails) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,11 +49,22 @@ void set_screen_capture_allowed(bool allowed);
 void set_allowed_to_other_build(bool allowed);
 // How many times ask_for_input_permission was called since reset().
 int input_permission_requested();
-// Whether perform_key_action types the actions itself (recording them, and answering the given
-// failure, none: success), as on Wayland, or answers nothing as X11 and macOS do; nothing after reset().
-void set_keys_typed_in_process(bool typed, std::optional<std::string> failure = std::nullopt);
-// The key actions typed in process since reset().
-std::vector<KeyAction> typed_key_actions();
+// One key call on the seam: post_key and type_text record their action, delete_backward its
+// count (with the backspace key as its action).
+struct KeyCall {
+    enum class Kind { key, text, delete_backward };
+    int handle = 0;
+    Kind kind = Kind::key;
+    KeyAction action;
+    std::uint64_t count = 1;
+    bool operator==(const KeyCall&) const = default;
+};
+
+// The key calls since reset(), in order, failed ones included.
+std::vector<KeyCall> key_calls();
+// Key calls fail with message: every one from now on (at = 0), or only the at-th one counted
+// from reset() (1 is the first); nothing: none fails.
+void set_key_failure(std::optional<std::string> message, std::size_t at = 0);
 
 // "Start at login": the state the system reports, a failure every change then meets (none:
 // changes succeed), and how many changes were asked for since reset().

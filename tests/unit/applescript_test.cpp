@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake/fake_platform.h"
 #include "input/applescript.h"
+#include "protocol/script_writer.h"
 #include "unit/recording_commands.h"
 
 namespace tovarek {
@@ -65,40 +65,6 @@ TEST_F(Runner, ScriptIsOneArgumentWhateverItHolds) {
     const std::string script = script_text({"\"; do shell script \"touch /tmp/x\" --", {}});
     ASSERT_TRUE(run_osascript(script).ok());
     EXPECT_EQ(runs(), Runs{osascript(script)});
-}
-
-TEST_F(Runner, KeyActionsReportTheirOutcome) {
-    EXPECT_TRUE(perform_key_action({MacKeyCode::return_key, {}}).ok());
-    EXPECT_TRUE(perform_key_action({MacKeyCode::up, {Modifier::control}}).ok());
-    EXPECT_EQ(runs(), (Runs{osascript("tell application \"System Events\" to key code 36"),
-                                   osascript("tell application \"System Events\" to key code 126 using {control down}")}));
-    status(1);
-    EXPECT_FALSE(perform_key_action({MacKeyCode::return_key, {}}).ok());
-    EXPECT_FALSE(perform_key_action({"x", {}}).ok());
-    hide_commands();
-    EXPECT_FALSE(perform_key_action({MacKeyCode::return_key, {}}).ok());
-    EXPECT_FALSE(perform_key_action({"x", {}}).ok());
-}
-
-// Where the system types keys in process (Wayland), key actions stop at the seam, its failure
-// is theirs, and only scripts that are not key actions (the volume ones) still run osascript.
-TEST_F(Runner, KeyActionsStopAtTheSeamWhereItTypesThem) {
-    const KeyAction tap{MacKeyCode::return_key, {}};
-    const KeyAction text{"a \"b\"", {Modifier::shift}};
-    platform::fake::reset();
-    platform::fake::set_keys_typed_in_process(true);
-    EXPECT_TRUE(perform_key_action(tap).ok());
-    EXPECT_TRUE(perform_key_action(text).ok());
-    platform::fake::set_keys_typed_in_process(true, "the compositor closed the connection");
-    const auto failed = perform_key_action(tap);
-    ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().message, "the compositor closed the connection");
-    EXPECT_EQ(platform::fake::typed_key_actions(), (std::vector<KeyAction>{tap, text, tap}));
-
-    const std::string query(volume_script_text(VolumeScript::query_muted));
-    EXPECT_TRUE(run_osascript(query).ok());
-    EXPECT_EQ(runs(), Runs{osascript(query)});
-    platform::fake::reset();
 }
 
 }  // namespace

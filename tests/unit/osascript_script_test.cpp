@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <X11/XF86keysym.h>
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <string>
 
-#include "osascript/borrow_record.h"
-#include "protocol/key_tables.h"
+#include "platform/x11/borrow_record.h"
+#include "platform/linux/key_tables.h"
 #include "protocol/script_parser.h"
 
-namespace tovarek::helper {
+namespace tovarek::platform::x11 {
 namespace {
 
 using W = Modifier;
@@ -147,4 +148,4 @@ TEST(OsascriptBorrowRecord, ReadsBackWhatItWroteAndStopsAtDamage) {
 }
 
 }  // namespace
-}  // namespace tovarek::helper
+}  // namespace tovarek::platform::x11

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "input/applescript.h"
 #include "input/keys.h"
 #include "input/system_actions.h"
 #include "input/text.h"
-#include "protocol/key_tables.h"
+#include "platform/linux/key_tables.h"
 #include "protocol/script_parser.h"
+#include "protocol/script_writer.h"
 
 namespace tovarek {
 namespace {
@@ -93,10 +93,10 @@ TEST(ScriptRoundTrip, TextWithQuotesAndBackslashes) {
     };
     for (const auto& text : texts) expect_round_trip({text, {}}, "text " + text);
 
-    // A long text's pieces, each cut between code points and never inside an escape.
+    // A long text's pieces, each cut between code points.
     std::string long_text;
     while (long_text.size() < 64 * 1024) long_text += "\\\"\xF0\x9F\x98\x80\xC3\xA9 \"q\\";
-    const auto pieces = keystroke_pieces(long_text);
+    const auto pieces = text_pieces(long_text);
     ASSERT_GT(pieces.size(), 1u);
     for (const auto piece : pieces) expect_round_trip({std::string(piece), {}}, "a piece of a long text");
 }

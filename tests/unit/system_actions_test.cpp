@@ -11,8 +11,6 @@ namespace tovarek {
 namespace {
 
 using namespace std::chrono_literals;
-const std::string key_code = "tell application \"System Events\" to key code ";
-const std::string keystroke = "tell application \"System Events\" to keystroke ";
 const std::string mute_query = "output muted of (get volume settings)";
 
 TEST(Screenshot, PathUnderHomeDesktop) {
@@ -67,19 +65,20 @@ protected:
 
     std::shared_ptr<Notices> notices = std::make_shared<Notices>();
 
-    void perform(SystemAction action) {
-        InputWorker worker;
-        worker.notices = notices;
-        worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
-    }
-
     // With an input device, as the connection's worker has one.
-    void perform_with_device(SystemAction action) {
+    void perform(SystemAction action) {
         InputWorker worker;
         worker.notices = notices;
         worker.device = platform::open_input_device();
         ASSERT_TRUE(worker.device);
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
+    }
+
+    // The key actions posted on the seam, in order.
+    static std::vector<KeyAction> posted_keys() {
+        std::vector<KeyAction> keys;
+        for (const auto& call : platform::fake::key_calls()) keys.push_back(call.action);
+        return keys;
     }
 
     static std::vector<platform::MediaKey> posted_media_keys() {
@@ -92,92 +91,98 @@ protected:
 };
 
 // Volume, brightness and media go through the keyboard's own key events where the system can
-// post them (macOS), and fall back to the key-code scripts where it cannot (X11, whose helper
-// types the X media keysyms). Mute keeps its script on both.
-TEST_F(SystemActions, MediaKeysArePostedWhereTheSystemCanAndScriptedWhereItCannot) {
+// post them (macOS), and fall back to their key codes where it cannot (X11 and Wayland, which
+// type the X media keysyms). Mute keeps its script on both. No key starts a process.
+TEST_F(SystemActions, MediaKeysArePostedWhereTheSystemCanAndKeyCodesWhereItCannot) {
     using Key = platform::MediaKey;
     struct Case {
         SystemAction action;
         std::optional<Key> key;
-        std::string script;
+        std::optional<MacKeyCode> code;
     };
     const Case cases[] = {
-        {SystemAction::volume_up, Key::sound_up, key_code + "72"},
-        {SystemAction::volume_down, Key::sound_down, key_code + "73"},
-        {SystemAction::brightness_up, Key::brightness_up, key_code + "144"},
-        {SystemAction::brightness_down, Key::brightness_down, key_code + "145"},
-        {SystemAction::media_play_pause, Key::play, key_code + "100"},
-        {SystemAction::media_next, Key::next, key_code + "101"},
-        {SystemAction::media_previous, Key::previous, key_code + "98"},
-        {SystemAction::volume_mute, std::nullopt, ""},
-        {SystemAction::mission_control, std::nullopt, ""},
-        {SystemAction::screenshot, std::nullopt, ""},
+        {SystemAction::volume_up, Key::sound_up, MacKeyCode::volume_up},
+        {SystemAction::volume_down, Key::sound_down, MacKeyCode::volume_down},
+        {SystemAction::brightness_up, Key::brightness_up, MacKeyCode::brightness_up},
+        {SystemAction::brightness_down, Key::brightness_down, MacKeyCode::brightness_down},
+        {SystemAction::media_play_pause, Key::play, MacKeyCode::media_play_pause},
+        {SystemAction::media_next, Key::next, MacKeyCode::media_next},
+        {SystemAction::media_previous, Key::previous, MacKeyCode::media_previous},
+        {SystemAction::volume_mute, std::nullopt, std::nullopt},
+        {SystemAction::mission_control, std::nullopt, std::nullopt},
+        {SystemAction::screenshot, std::nullopt, std::nullopt},
     };
     std::vector<Key> keys;
     for (const auto& c : cases) {
         EXPECT_EQ(media_key_for(c.action), c.key);
         if (c.key) {
-            perform_with_device(c.action);
+            perform(c.action);
             keys.push_back(*c.key);
         }
     }
     EXPECT_EQ(posted_media_keys(), keys);
+    EXPECT_EQ(posted_keys(), std::vector<KeyAction>{});
     EXPECT_EQ(runs(), Runs{});
 
     platform::fake::set_media_keys_posted(false);
-    Runs scripts;
+    std::vector<KeyAction> codes;
     for (const auto& c : cases) {
         if (!c.key) continue;
-        perform_with_device(c.action);
-        scripts.push_back(osascript(c.script));
+        perform(c.action);
+        codes.push_back({*c.code, {}});
     }
-    EXPECT_EQ(runs(), scripts);
+    EXPECT_EQ(posted_keys(), codes);
     EXPECT_EQ(posted_media_keys(), keys);
+    EXPECT_EQ(runs(), Runs{});
 
     platform::fake::set_media_keys_posted(true);
     output("false\n");
-    perform_with_device(SystemAction::volume_mute);
-    scripts.push_back(osascript(mute_query));
-    scripts.push_back(osascript("set volume with output muted"));
-    EXPECT_EQ(runs(), scripts);
+    perform(SystemAction::volume_mute);
+    EXPECT_EQ(runs(), (Runs{osascript(mute_query), osascript("set volume with output muted")}));
 }
 
-TEST_F(SystemActions, EachRunsItsFixedScript) {
+TEST_F(SystemActions, EachPostsItsFixedKeys) {
+    using M = Modifier;
     struct Case {
         SystemAction action;
-        std::string script;
+        KeyAction keys;
     };
     const Case cases[] = {
-        {SystemAction::mission_control, key_code + "126 using {control down}"},
-        {SystemAction::spotlight, key_code + "49 using {command down}"},
-        {SystemAction::dictation, key_code + "63 using {fn down}"},
-        {SystemAction::do_not_disturb, keystroke + "\"d\" using {command down, option down, control down}"},
-        {SystemAction::app_switch_next, key_code + "48 using {command down}"},
-        {SystemAction::app_switch_previous, key_code + "48 using {command down, shift down}"},
-        {SystemAction::volume_up, key_code + "72"},
-        {SystemAction::volume_down, key_code + "73"},
-        {SystemAction::brightness_up, key_code + "144"},
-        {SystemAction::brightness_down, key_code + "145"},
-        {SystemAction::media_play_pause, key_code + "100"},
-        {SystemAction::media_next, key_code + "101"},
-        {SystemAction::media_previous, key_code + "98"},
+        {SystemAction::mission_control, {MacKeyCode::up, {M::control}}},
+        {SystemAction::spotlight, {MacKeyCode::space, {M::command}}},
+        {SystemAction::dictation, {MacKeyCode::fn, {M::fn}}},
+        {SystemAction::do_not_disturb, {"d", {M::command, M::option, M::control}}},
+        {SystemAction::app_switch_next, {MacKeyCode::tab, {M::command}}},
+        {SystemAction::app_switch_previous, {MacKeyCode::tab, {M::command, M::shift}}},
+        {SystemAction::volume_up, {MacKeyCode::volume_up, {}}},
+        {SystemAction::volume_down, {MacKeyCode::volume_down, {}}},
+        {SystemAction::brightness_up, {MacKeyCode::brightness_up, {}}},
+        {SystemAction::brightness_down, {MacKeyCode::brightness_down, {}}},
+        {SystemAction::media_play_pause, {MacKeyCode::media_play_pause, {}}},
+        {SystemAction::media_next, {MacKeyCode::media_next, {}}},
+        {SystemAction::media_previous, {MacKeyCode::media_previous, {}}},
     };
-    Runs expected;
+    platform::fake::set_media_keys_posted(false);
+    std::vector<KeyAction> expected;
     for (const auto& c : cases) {
         perform(c.action);
-        expected.push_back(osascript(c.script));
+        expected.push_back(c.keys);
+        EXPECT_EQ(system_action_keys(c.action), c.keys);
     }
-    EXPECT_EQ(runs(), expected);
+    EXPECT_EQ(posted_keys(), expected);
+    EXPECT_EQ(runs(), Runs{});
 }
 
 TEST_F(SystemActions, FailuresAreDropped) {
-    status(1);
+    platform::fake::set_media_keys_posted(false);
+    platform::fake::set_key_failure("the keys were not sent");
     perform(SystemAction::volume_up);
     perform(SystemAction::spotlight);
+    EXPECT_EQ(posted_keys().size(), 2u);
     hide_commands();
-    perform(SystemAction::volume_up);
+    perform(SystemAction::volume_mute);
     perform(SystemAction::screenshot);
-    EXPECT_EQ(runs().size(), 2u);
+    EXPECT_EQ(runs(), Runs{});
 }
 
 TEST_F(SystemActions, MuteTogglesFromTheQueriedState) {

@@ -1,16 +1,22 @@
 // Linux stand-in for macOS osascript: performs exactly the scripts the agent emits.
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "core/log.h"
-#include "osascript/display.h"
 #include "protocol/script_parser.h"
-#include "osascript/typing.h"
 #include "osascript/volume.h"
 #include "platform/linux/route.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keyboard.h"
+#include "platform/x11/keyboard.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -32,6 +38,32 @@ tovarek::Result<void> perform_on_wayland(const tovarek::KeyAction& action) {
     return done;
 }
 
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// Keys on X11: the agent's own XTest keyboard, on a connection of this process.
+tovarek::Result<void> perform_on_x11(const tovarek::KeyAction& action) {
+    std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get())) return tovarek::Error{"cannot open the X display"};
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
+    if (xtest == nullptr || !xtest->present) return tovarek::Error{"the X display has no XTEST extension"};
+    const char* name = std::getenv("DISPLAY");
+    tovarek::platform::x11::Keyboard keyboard(connection.get(), name != nullptr ? name : "");
+    auto done = std::visit(
+        [&](const auto& key) -> tovarek::Result<void> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(key)>, tovarek::MacKeyCode>) {
+                return keyboard.tap(key, action.modifiers);
+            } else {
+                return keyboard.type(key, action.modifiers);
+            }
+        },
+        action.key);
+    // The server has carried out every key before the connection closes.
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+    return done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +81,5 @@ int main(int argc, char** argv) {
         InputRoute::wayland) {
         return outcome(perform_on_wayland(action));
     }
-    const auto display = open_display_with_xtest();
-    if (!display) return fail(display.error().message);
-    return outcome(perform_key_action(display->get(), action));
+    return outcome(perform_on_x11(action));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -28,6 +29,9 @@ struct InputDevice {
     virtual void release(Button button) = 0;
     virtual void click(Button button) = 0;
     virtual void release_held() = 0;
+    virtual Result<void> key(MacKeyCode key, const Modifiers& modifiers) = 0;
+    virtual Result<void> text(std::string_view text, const Modifiers& modifiers) = 0;
+    virtual Result<void> delete_backward(std::uint64_t count) = 0;
 };
 
 namespace x11 {
@@ -40,6 +44,7 @@ namespace wayland {
 InputDevicePtr open_input();
 // Whether the agent's virtual keyboard is up and its compositor connection healthy.
 bool input_ready();
+// The agent's one virtual keyboard, shared by every worker.
 Result<void> perform_key_action(const KeyAction& action);
 }  // namespace wayland
 

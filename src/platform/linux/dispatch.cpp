@@ -1,6 +1,7 @@
 // Linux: the seam's functions, forwarded to the input route chosen once at run time.
 #include "core/log.h"
 #include "platform/linux/backend.h"
+#include "platform/linux/key_tables.h"
 #include "platform/linux/route.h"
 #include "platform/wayland/connection.h"
 
@@ -44,8 +45,7 @@ void release_button(InputDevice& device, Button button) { device.release(button)
 void click_button(InputDevice& device, Button button) { device.click(button); }
 void release_held_buttons(InputDevice& device) { device.release_held(); }
 
-// Media keys become key-code actions: the osascript helper types their X keysyms on X11, and the
-// agent's virtual keyboard types the same keysyms on Wayland.
+// Media keys become key-code actions: their X keysyms, typed like any other key.
 bool post_media_key(InputDevice&, MediaKey) { return false; }
 
 bool accessibility_trusted() { return on_wayland() ? wayland::input_ready() : x11::input_ready(); }
@@ -55,9 +55,14 @@ bool input_reaches_only_x11_applications() { return route().x11_applications_onl
 // Neither X11 nor a wlroots compositor has a permission pane to open: the route either works or not.
 void open_accessibility_settings() {}
 
-std::optional<Result<void>> perform_key_action(const KeyAction& action) {
-    if (!on_wayland()) return std::nullopt;  // the osascript helper types them through XTest
-    return wayland::perform_key_action(action);
+Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
+    return device.key(key, modifiers);
 }
+Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers) {
+    return device.text(text, modifiers);
+}
+Result<void> delete_backward(InputDevice& device, std::uint64_t count) { return device.delete_backward(count); }
+
+KeyAction zoom_shortcut(Zoom zoom) { return linux_zoom_keys(zoom); }
 
 }  // namespace tovarek::platform

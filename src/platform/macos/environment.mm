@@ -18,7 +18,7 @@
 
 namespace tovarek::platform {
 
-// osascript, screencapture, ifconfig and open are the system's own, in /usr/bin, /usr/sbin and
+// osascript (the volume scripts), screencapture, ifconfig and open are the system's own, in /usr/bin, /usr/sbin and
 // /sbin, which are on the search path even of an application started from the Finder.
 void prepare_environment() {
     @autoreleasepool {
@@ -28,8 +28,5 @@ void prepare_environment() {
         macos::remember_double_click_interval([NSEvent doubleClickInterval]);
     }
 }
-
-// Keys go through the system's own osascript, which needs no state kept between scripts.
-std::optional<Result<void>> perform_key_action(const KeyAction&) { return std::nullopt; }
 
 }  // namespace tovarek::platform

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <utility>
+
+#include "core/utf8.h"
 
 namespace tovarek::platform::macos {
 namespace {
@@ -79,6 +82,70 @@ std::array<MediaKeyEvent, 2> media_key_events(MediaKey key) {
         return MediaKeyEvent{.data1 = type << 16 | state << 8, .modifier_flags = static_cast<unsigned long>(state) << 8};
     };
     return {event(key_down_state), event(key_up_state)};
+}
+
+std::uint64_t key_flags(const Modifiers& modifiers) {
+    std::uint64_t flags = 0;
+    for (const Modifier modifier : modifiers) {
+        switch (modifier) {
+        case Modifier::command: flags |= flag_command; break;
+        case Modifier::control: flags |= flag_control; break;
+        case Modifier::option: flags |= flag_option; break;
+        case Modifier::shift: flags |= flag_shift; break;
+        case Modifier::fn: flags |= flag_fn; break;
+        }
+    }
+    return flags;
+}
+
+std::optional<std::uint16_t> ansi_key_code(char32_t c) {
+    const char32_t lower = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+    for (const auto& [character, code] : ansi_keys) {
+        if (static_cast<char32_t>(character) == lower) return code;
+    }
+    return std::nullopt;
+}
+
+Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers) {
+    const std::uint64_t flags = key_flags(modifiers);
+    std::vector<KeyStroke> strokes;
+    std::u16string chunk;
+    const auto end_chunk = [&] {
+        if (!chunk.empty()) strokes.push_back({carrier_key_code, std::move(chunk), flags});
+        chunk.clear();
+    };
+    std::size_t characters = 0;
+    std::optional<char32_t> only;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const DecodedCodePoint next = decode_next(rest);
+        if (!next.valid) return Error{"the text is not valid UTF-8"};
+        rest.remove_prefix(next.length);
+        const char32_t c = next.code_point;
+        only = ++characters == 1 ? std::optional<char32_t>(c) : std::nullopt;
+        if (c == U'\n' || c == U'\r' || c == U'\t') {
+            end_chunk();
+            strokes.push_back({c == U'\t' ? tab_key_code : return_key_code, {}, flags});
+            continue;
+        }
+        const std::size_t units = c > 0xFFFF ? 2 : 1;
+        if (chunk.size() + units > max_unicode_units) end_chunk();
+        if (units == 2) {
+            const char32_t v = c - 0x10000;
+            chunk += static_cast<char16_t>(0xD800 + (v >> 10));
+            chunk += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+        } else {
+            chunk += static_cast<char16_t>(c);
+        }
+    }
+    end_chunk();
+    if (flags != 0 && only && strokes.size() == 1 && !strokes[0].text.empty()) {
+        if (const auto code = ansi_key_code(*only)) strokes[0].key_code = *code;
+    }
+    return strokes;
+}
+
+KeyAction zoom_keys(Zoom zoom) {
+    return {zoom == Zoom::in ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};
 }
 
 }  // namespace tovarek::platform::macos

@@ -6,7 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
 
 #include "platform/platform.h"
 
@@ -70,5 +77,60 @@ struct MediaKeyEvent {
 
 // The press, then the release.
 std::array<MediaKeyEvent, 2> media_key_events(MediaKey key);
+
+// The modifier flags a key event carries (CGEventFlags, CGEventTypes.h): kCGEventFlagMaskShift,
+// ...Control, ...Alternate (option), ...Command and ...SecondaryFn.
+inline constexpr std::uint64_t flag_shift = 1u << 17;
+inline constexpr std::uint64_t flag_control = 1u << 18;
+inline constexpr std::uint64_t flag_option = 1u << 19;
+inline constexpr std::uint64_t flag_command = 1u << 20;
+inline constexpr std::uint64_t flag_fn = 1u << 23;
+
+// The flags of a modifier list; a modifier named twice counts once.
+std::uint64_t key_flags(const Modifiers& modifiers);
+
+// The virtual key codes (HIToolbox Events.h) that typing uses besides the named keys.
+inline constexpr std::uint16_t return_key_code = 36;    // kVK_Return
+inline constexpr std::uint16_t tab_key_code = 48;       // kVK_Tab
+inline constexpr std::uint16_t backspace_key_code = 51;  // kVK_Delete
+// The key a Unicode string rides on where no key of its own is pressed: kVK_ANSI_A. The string
+// replaces what the key would type.
+inline constexpr std::uint16_t carrier_key_code = 0;
+
+// The characters of the ANSI keyboard's keys, unshifted, with their key codes (kVK_ANSI_*).
+inline constexpr std::array<std::pair<char, std::uint16_t>, 47> ansi_keys{{
+    {'a', 0x00}, {'s', 0x01}, {'d', 0x02}, {'f', 0x03}, {'h', 0x04}, {'g', 0x05}, {'z', 0x06}, {'x', 0x07},
+    {'c', 0x08}, {'v', 0x09}, {'b', 0x0B}, {'q', 0x0C}, {'w', 0x0D}, {'e', 0x0E}, {'r', 0x0F}, {'y', 0x10},
+    {'t', 0x11}, {'1', 0x12}, {'2', 0x13}, {'3', 0x14}, {'4', 0x15}, {'6', 0x16}, {'5', 0x17}, {'=', 0x18},
+    {'9', 0x19}, {'7', 0x1A}, {'-', 0x1B}, {'8', 0x1C}, {'0', 0x1D}, {']', 0x1E}, {'o', 0x1F}, {'u', 0x20},
+    {'[', 0x21}, {'i', 0x22}, {'p', 0x23}, {'l', 0x25}, {'j', 0x26}, {'\'', 0x27}, {'k', 0x28}, {';', 0x29},
+    {'\\', 0x2A}, {',', 0x2B}, {'/', 0x2C}, {'n', 0x2D}, {'m', 0x2E}, {'.', 0x2F}, {'`', 0x32},
+}};
+
+// The key code of a character on the ANSI keyboard: letters in either case, digits and the
+// unshifted punctuation keys. Nothing for any other character.
+std::optional<std::uint16_t> ansi_key_code(char32_t c);
+
+// The most UTF-16 units one key event's Unicode string carries (CGEventKeyboardSetUnicodeString
+// takes more, but applications read only so many).
+inline constexpr std::size_t max_unicode_units = 20;
+
+// One key press and release of typed text: key_code with text (at most max_unicode_units, never
+// half a surrogate pair) as its Unicode string, or, with no text, key_code as it stands.
+struct KeyStroke {
+    std::uint16_t key_code = carrier_key_code;
+    std::u16string text;
+    std::uint64_t flags = 0;
+    bool operator==(const KeyStroke&) const = default;
+};
+
+// How text (UTF-8) is typed with the modifiers held: line breaks (CR or LF) as Return and tabs as
+// Tab taps, everything else as Unicode strings in chunks. With modifiers, a single character with
+// an ANSI key is that key with the character as its string, so that applications match it as a
+// shortcut. An error, before anything is posted, for text that is not UTF-8.
+Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers);
+
+// The keys of one zoom step: option-command = (in) or - (out).
+KeyAction zoom_keys(Zoom zoom);
 
 }  // namespace tovarek::platform::macos

@@ -1,4 +1,4 @@
-// macOS: pointer, scroll, button and media key events posted through CoreGraphics.
+// macOS: pointer, scroll, button, key and media key events posted through CoreGraphics.
 #include "platform/platform.h"
 #include "platform/click_count.h"
 #include "platform/macos/event_logic.h"
@@ -8,6 +8,7 @@
 #include <ApplicationServices/ApplicationServices.h>
 #include <IOKit/hidsystem/IOLLEvent.h>
 #include <IOKit/hidsystem/ev_keymap.h>
+#include <Carbon/Carbon.h>  // the kVK_ virtual key codes (HIToolbox/Events.h)
 #include <pthread.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The input workers call these functions on their own threads. They read the pointer and the
@@ -30,6 +32,36 @@ namespace tovarek::platform {
 // The key-state and subtype values that event_logic.h writes out for tests on other systems.
 static_assert(macos::media_key_subtype == NX_SUBTYPE_AUX_CONTROL_BUTTONS);
 static_assert(macos::key_down_state == NX_KEYDOWN && macos::key_up_state == NX_KEYUP);
+// The flags and key codes that event_logic.h writes out for tests on other systems.
+static_assert(macos::flag_shift == kCGEventFlagMaskShift && macos::flag_control == kCGEventFlagMaskControl &&
+              macos::flag_option == kCGEventFlagMaskAlternate && macos::flag_command == kCGEventFlagMaskCommand &&
+              macos::flag_fn == kCGEventFlagMaskSecondaryFn);
+static_assert(macos::return_key_code == kVK_Return && macos::tab_key_code == kVK_Tab &&
+              macos::backspace_key_code == kVK_Delete && macos::carrier_key_code == kVK_ANSI_A);
+static_assert(static_cast<int>(MacKeyCode::equal) == kVK_ANSI_Equal && static_cast<int>(MacKeyCode::minus) == kVK_ANSI_Minus &&
+              static_cast<int>(MacKeyCode::space) == kVK_Space && static_cast<int>(MacKeyCode::escape) == kVK_Escape &&
+              static_cast<int>(MacKeyCode::fn) == kVK_Function && static_cast<int>(MacKeyCode::up) == kVK_UpArrow &&
+              static_cast<int>(MacKeyCode::down) == kVK_DownArrow && static_cast<int>(MacKeyCode::left) == kVK_LeftArrow &&
+              static_cast<int>(MacKeyCode::right) == kVK_RightArrow && static_cast<int>(MacKeyCode::volume_up) == kVK_VolumeUp &&
+              static_cast<int>(MacKeyCode::volume_down) == kVK_VolumeDown && static_cast<int>(MacKeyCode::media_play_pause) == kVK_F8 &&
+              static_cast<int>(MacKeyCode::media_next) == kVK_F9 && static_cast<int>(MacKeyCode::media_previous) == kVK_F7);
+constexpr std::array<int, macos::ansi_keys.size()> sdk_ansi_keys{
+    kVK_ANSI_A, kVK_ANSI_S, kVK_ANSI_D, kVK_ANSI_F, kVK_ANSI_H, kVK_ANSI_G,
+    kVK_ANSI_Z, kVK_ANSI_X, kVK_ANSI_C, kVK_ANSI_V, kVK_ANSI_B, kVK_ANSI_Q,
+    kVK_ANSI_W, kVK_ANSI_E, kVK_ANSI_R, kVK_ANSI_Y, kVK_ANSI_T, kVK_ANSI_1,
+    kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4, kVK_ANSI_6, kVK_ANSI_5, kVK_ANSI_Equal,
+    kVK_ANSI_9, kVK_ANSI_7, kVK_ANSI_Minus, kVK_ANSI_8, kVK_ANSI_0, kVK_ANSI_RightBracket,
+    kVK_ANSI_O, kVK_ANSI_U, kVK_ANSI_LeftBracket, kVK_ANSI_I, kVK_ANSI_P, kVK_ANSI_L,
+    kVK_ANSI_J, kVK_ANSI_Quote, kVK_ANSI_K, kVK_ANSI_Semicolon, kVK_ANSI_Backslash, kVK_ANSI_Comma,
+    kVK_ANSI_Slash, kVK_ANSI_N, kVK_ANSI_M, kVK_ANSI_Period, kVK_ANSI_Grave,
+};
+constexpr bool same_ansi_keys() {
+    for (std::size_t i = 0; i < sdk_ansi_keys.size(); ++i) {
+        if (macos::ansi_keys[i].second != sdk_ansi_keys[i]) return false;
+    }
+    return true;
+}
+static_assert(same_ansi_keys());
 
 struct InputDevice {
     explicit InputDevice(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
@@ -264,5 +296,56 @@ bool post_media_key(InputDevice&, MediaKey key) {
     }
     return true;
 }
+
+namespace {
+
+// One press and release of a key with its flags, and text as the key's Unicode string when there
+// is text. Both events are made before either is posted, so that a failure posts nothing and
+// never leaves a key down. CGEventCreateKeyboardEvent returns null when it cannot make the event.
+Result<void> post_stroke(const InputDevice& device, CGKeyCode code, std::uint64_t flags, const std::u16string& text) {
+    std::array<CGEventRef, 2> events{CGEventCreateKeyboardEvent(device.source, code, true),
+                                     CGEventCreateKeyboardEvent(device.source, code, false)};
+    const bool made = events[0] != nullptr && events[1] != nullptr;
+    for (CGEventRef event : events) {
+        if (event == nullptr) continue;
+        if (made) {
+            // The flags replace what the source's state would give, so that only the asked
+            // modifiers count, also when the user holds one down.
+            CGEventSetFlags(event, static_cast<CGEventFlags>(flags));
+            if (!text.empty()) {
+                CGEventKeyboardSetUnicodeString(event, static_cast<UniCharCount>(text.size()),
+                                                reinterpret_cast<const UniChar*>(text.data()));
+            }
+            CGEventPost(kCGHIDEventTap, event);
+        }
+        CFRelease(event);
+    }
+    if (!made) return Error{"cannot make a key event"};
+    return {};
+}
+
+}  // namespace
+
+Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
+    return post_stroke(device, static_cast<CGKeyCode>(key), macos::key_flags(modifiers), {});
+}
+
+Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers) {
+    const auto strokes = macos::plan_text(text, modifiers);
+    if (!strokes) return strokes.error();
+    for (const macos::KeyStroke& stroke : *strokes) {
+        if (auto posted = post_stroke(device, stroke.key_code, stroke.flags, stroke.text); !posted) return posted;
+    }
+    return {};
+}
+
+Result<void> delete_backward(InputDevice& device, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (auto posted = post_stroke(device, macos::backspace_key_code, 0, {}); !posted) return posted;
+    }
+    return {};
+}
+
+KeyAction zoom_shortcut(Zoom zoom) { return macos::zoom_keys(zoom); }
 
 }  // namespace tovarek::platform

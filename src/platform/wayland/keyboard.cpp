@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "protocol/key_tables.h"
+#include "platform/linux/key_tables.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keymap_text.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"

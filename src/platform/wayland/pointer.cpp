@@ -143,6 +143,20 @@ public:
         release_held_locked();
     }
 
+    // Keys go through the agent's one virtual keyboard, not this pointer's connection.
+    Result<void> key(MacKeyCode key, const Modifiers& modifiers) override {
+        return perform_key_action(KeyAction{key, modifiers});
+    }
+    Result<void> text(std::string_view text, const Modifiers& modifiers) override {
+        return perform_key_action(KeyAction{std::string(text), modifiers});
+    }
+    Result<void> delete_backward(std::uint64_t count) override {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (auto tapped = perform_key_action(KeyAction{MacKeyCode::backspace, {}}); !tapped) return tapped;
+        }
+        return {};
+    }
+
     // At exit: releases what is held and sends nothing more.
     void close_for_exit() {
         std::lock_guard lock(mutex_);

@@ -1,4 +1,4 @@
-// Linux (X11): input synthesis through XTest, spoken through XCB.
+// Linux (X11): pointer, buttons, scroll and keys through XTest, spoken through XCB.
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "platform/linux/backend.h"
+#include "platform/x11/keyboard.h"
 
 namespace tovarek::platform {
 namespace {
@@ -45,7 +47,8 @@ std::int16_t clamp_coordinate(std::int64_t value) {
 // Nothing here waits for a reply; an error the server might send for a request is never read.
 class XTestInput final : public InputDevice {
 public:
-    explicit XTestInput(ConnectionHandle connection) : connection_(std::move(connection)) {}
+    XTestInput(ConnectionHandle connection, std::string display_name)
+        : connection_(std::move(connection)), keyboard_(connection_.get(), std::move(display_name)) {}
 
     // The server may drop what a closing connection sent last (the releases of held buttons):
     // one round trip first makes sure it has carried all of it out.
@@ -102,6 +105,12 @@ public:
         }
     }
 
+    Result<void> key(MacKeyCode key, const Modifiers& modifiers) override { return keyboard_.tap(key, modifiers); }
+    Result<void> text(std::string_view text, const Modifiers& modifiers) override {
+        return keyboard_.type(text, modifiers);
+    }
+    Result<void> delete_backward(std::uint64_t count) override { return keyboard_.delete_backward(count); }
+
 private:
     // XTest's fake motion: detail 1 makes it relative to where the pointer is.
     static constexpr std::uint8_t relative = 1;
@@ -114,6 +123,7 @@ private:
     }
 
     ConnectionHandle connection_;
+    x11::Keyboard keyboard_;
     std::array<bool, 3> held_{};
 };
 
@@ -127,7 +137,8 @@ InputDevicePtr open_input() {
     if (xcb_connection_has_error(connection.get())) return nullptr;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (xtest == nullptr || !xtest->present) return nullptr;
-    return InputDevicePtr(new XTestInput(std::move(connection)));
+    const char* display = std::getenv("DISPLAY");
+    return InputDevicePtr(new XTestInput(std::move(connection), display != nullptr ? display : ""));
 }
 
 }  // namespace x11

@@ -1,8 +1,8 @@
-#include "osascript/borrow_record.h"
+#include "platform/x11/borrow_record.h"
 
 #include <sstream>
 
-namespace tovarek::helper {
+namespace tovarek::platform::x11 {
 namespace {
 
 constexpr std::size_t max_levels = 64;
@@ -31,7 +31,7 @@ std::vector<BorrowRecord> parse_records(std::string_view text) {
         std::size_t count = 0;
         BorrowRecord r;
         if (!(fields >> keycode >> count) || keycode < 8 || keycode > 255 || count == 0 || count > max_levels) break;
-        r.keycode = static_cast<KeyCode>(keycode);
+        r.keycode = static_cast<std::uint8_t>(keycode);
         r.original.resize(count);
         for (Keysym& k : r.original) fields >> k;
         if (!(fields >> count) || count == 0 || count > max_levels) break;
@@ -44,4 +44,4 @@ std::vector<BorrowRecord> parse_records(std::string_view text) {
     return records;
 }
 
-}  // namespace tovarek::helper
+}  // namespace tovarek::platform::x11

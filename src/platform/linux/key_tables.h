@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/platform.h"
 #include "protocol/script_vocabulary.h"
 
 namespace tovarek {
@@ -35,5 +36,8 @@ std::optional<Keysym> keysym_for_character(char32_t c);
 // The keysyms that type a text, one per character. Fails on text that is not UTF-8 and on a
 // control character that no key types.
 Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8);
+
+// The keys of one zoom step on Linux: Control with plus (zoom in) or minus (zoom out).
+KeyAction linux_zoom_keys(platform::Zoom zoom);
 
 }  // namespace tovarek

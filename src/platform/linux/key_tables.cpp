@@ -1,4 +1,4 @@
-#include "protocol/key_tables.h"
+#include "platform/linux/key_tables.h"
 
 #include "core/utf8.h"
 
@@ -91,6 +91,10 @@ Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8) {
         keysyms.push_back(*keysym);
     }
     return keysyms;
+}
+
+KeyAction linux_zoom_keys(platform::Zoom zoom) {
+    return {std::string(zoom == platform::Zoom::in ? "+" : "-"), {Modifier::control}};
 }
 
 }  // namespace tovarek

@@ -1,7 +1,6 @@
-#include "osascript/keymap_lock.h"
+#include "platform/x11/keymap_lock.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <thread>
 #include <utility>
 
-namespace tovarek::helper {
+namespace tovarek::platform::x11 {
 namespace {
 
 constexpr std::size_t max_record_bytes = 1 << 16;
@@ -40,20 +39,15 @@ Result<int> open_own_file(const std::string& path) {
     return fd;
 }
 
-void on_alarm(int) {}
-
-// flock with a deadline: the alarm interrupts the wait.
-bool lock_within(int fd, std::chrono::seconds wait) {
-    struct sigaction quiet {}, previous {};
-    quiet.sa_handler = on_alarm;
-    sigemptyset(&quiet.sa_mask);
-    quiet.sa_flags = 0;  // no SA_RESTART: flock must return EINTR
-    ::sigaction(SIGALRM, &quiet, &previous);
-    ::alarm(static_cast<unsigned>(wait.count()));
-    const int status = ::flock(fd, LOCK_EX);
-    ::alarm(0);
-    ::sigaction(SIGALRM, &previous, nullptr);
-    return status == 0;
+// flock with a deadline, by polling: an alarm would reach every thread of the agent.
+bool lock_within(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (true) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // The record as the last holder of the lock left it; empty when there is none.
@@ -96,10 +90,6 @@ Result<void> replace_record(const std::string& path, const std::string& text) {
     return {};
 }
 
-struct XFreeDeleter {
-    void operator()(void* data) const { XFree(data); }
-};
-
 }  // namespace
 
 std::string lock_directory() {
@@ -110,16 +100,27 @@ std::string lock_directory() {
     return error ? "/tmp" : temporary.string();
 }
 
-Result<KeymapLock> KeymapLock::acquire(std::string_view display_name) {
+Result<KeymapLock> KeymapLock::open(std::string_view display_name) {
     const std::string base = lock_directory() + "/tovarek-keymap-" + std::to_string(::geteuid()) + "-" +
                              file_name_part(display_name);
     auto lock_fd = open_own_file(base + ".lock");
     if (!lock_fd) return lock_fd.error();
-    if (!lock_within(*lock_fd, lock_wait)) {
-        ::close(*lock_fd);
-        return Error{"another osascript kept the keymap for " + std::to_string(lock_wait.count()) + " s"};
-    }
     return KeymapLock(*lock_fd, base + ".borrowed");
+}
+
+Result<void> KeymapLock::take(std::chrono::milliseconds wait) {
+    if (!lock_within(lock_fd_, wait)) {
+        return Error{"another keyboard kept the keymap for " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s"};
+    }
+    return {};
+}
+
+void KeymapLock::release() { ::flock(lock_fd_, LOCK_UN); }
+
+bool KeymapLock::has_record() const {
+    struct stat info {};
+    return ::stat(record_path_.c_str(), &info) == 0 && info.st_size > 0;
 }
 
 KeymapLock::KeymapLock(KeymapLock&& other) noexcept
@@ -137,25 +138,4 @@ Result<void> KeymapLock::record(const std::vector<BorrowRecord>& records) {
 
 void KeymapLock::clear() { ::unlink(record_path_.c_str()); }
 
-Result<void> restore_left_behind(Display* display, const std::vector<BorrowRecord>& records) {
-    int min_keycode = 0, max_keycode = 0;
-    XDisplayKeycodes(display, &min_keycode, &max_keycode);
-    for (const auto& r : records) {
-        if (r.keycode < min_keycode || r.keycode > max_keycode) continue;
-        int per_keycode = 0;
-        const std::unique_ptr<KeySym, XFreeDeleter> syms(XGetKeyboardMapping(display, r.keycode, 1, &per_keycode));
-        if (!syms || per_keycode < 1) return Error{"cannot read the keymap"};
-        const KeySym first = syms.get()[0];
-        // The server may drop the copies on levels beyond its groups: NoSymbol there still matches.
-        const bool still_lent =
-            first != NoSymbol && std::find(r.lent.begin(), r.lent.end(), first) != r.lent.end() &&
-            std::all_of(syms.get(), syms.get() + per_keycode, [&](KeySym k) { return k == first || k == NoSymbol; });
-        if (!still_lent) continue;
-        std::vector<KeySym> original(r.original.begin(), r.original.end());
-        XChangeKeyboardMapping(display, r.keycode, static_cast<int>(original.size()), original.data(), 1);
-    }
-    XSync(display, False);
-    return {};
-}
-
-}  // namespace tovarek::helper
+}  // namespace tovarek::platform::x11

@@ -1,0 +1,140 @@
+// Linux (X11): keys through XTest, spoken through XCB.
+#include "platform/x11/keyboard.h"
+
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/x11/borrowed_keys.h"
+
+namespace tovarek::platform::x11 {
+namespace {
+
+// Keys pressed through XTest; whatever is still down is released on the way out.
+class HeldKeys {
+public:
+    explicit HeldKeys(xcb_connection_t* connection) : connection_(connection) {}
+    ~HeldKeys() {
+        while (!held_.empty()) release();
+        xcb_flush(connection_);
+    }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+    void press(std::uint32_t keycode) {
+        fake(XCB_KEY_PRESS, keycode);
+        held_.push_back(keycode);
+    }
+    // Releases the most recently pressed key.
+    void release() {
+        fake(XCB_KEY_RELEASE, held_.back());
+        held_.pop_back();
+    }
+
+private:
+    void fake(std::uint8_t type, std::uint32_t keycode) {
+        xcb_test_fake_input(connection_, type, static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    xcb_connection_t* connection_;
+    std::vector<std::uint32_t> held_;
+};
+
+constexpr std::uint8_t mapping_notify = 34;  // MappingNotify, sent to every client
+
+}  // namespace
+
+Result<const Keymap*> Keyboard::current_keymap() {
+    // The connection never waits for events; the ones the server sends anyway (MappingNotify,
+    // errors of requests nobody checks) are read here, so that they never pile up.
+    bool changed = !keymap_;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7F) == mapping_notify) changed = true;
+        std::free(event);
+    }
+    if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
+    if (changed) {
+        auto keymap = read_keymap(connection_);
+        if (!keymap) return keymap.error();
+        keymap_ = std::move(*keymap);
+    }
+    return &*keymap_;
+}
+
+Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Modifiers& modifiers) {
+    if (!lock_) {
+        auto opened = KeymapLock::open(display_name_);
+        if (!opened) return opened.error();
+        lock_.emplace(std::move(*opened));
+    }
+    if (auto taken = lock_->take(); !taken) return taken;
+    HeldKeymapLock held_lock(*lock_);
+    // A keyboard that was killed while it had keycodes lent left a record: undo it first.
+    if (lock_->has_record()) {
+        if (auto restored = restore_left_behind(connection_, lock_->left_behind()); !restored) return restored;
+        lock_->clear();
+        keymap_.reset();
+    }
+    const auto keymap = current_keymap();
+    if (!keymap) return keymap.error();
+    const Keymap& map = **keymap;
+    const auto find = [&map](Keysym keysym) { return find_keysym(map, keysym); };
+    const auto plan = plan_typing(keysyms, x_modifiers_for(modifiers), find, map.spare.size());
+    if (!plan) return plan.error();
+
+    Result<void> typed;
+    bool borrowed_any = false;
+    {
+        // Declared before the held keys, so that keys are released before the keymap is restored.
+        BorrowedKeys borrowed(connection_, map, *lock_);
+        HeldKeys held(connection_);
+        for (const std::uint32_t keycode : plan->modifier_keys) held.press(keycode);
+        for (const TypingBatch& batch : plan->batches) {
+            std::vector<std::uint8_t> lent;
+            if (!batch.borrowed.empty()) {
+                borrowed_any = true;
+                auto bound = borrowed.bind(batch.borrowed);
+                if (!bound) {
+                    typed = bound.error();
+                    break;
+                }
+                lent = std::move(*bound);
+            }
+            for (const PlannedStroke& stroke : batch.strokes) {
+                const std::uint32_t keycode = stroke.place ? stroke.place->keycode : lent[stroke.slot];
+                const bool add_shift = stroke.place && stroke.place->shifted && !plan->shift_held;
+                if (add_shift) held.press(*plan->shift_key);
+                held.press(keycode);
+                held.release();
+                if (add_shift) held.release();
+            }
+            xcb_flush(connection_);
+        }
+    }
+    // The lent keycodes changed the keymap twice; it is read again next time.
+    if (borrowed_any) keymap_.reset();
+    if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
+    return typed;
+}
+
+Result<void> Keyboard::tap(MacKeyCode code, const Modifiers& modifiers) {
+    const auto keysym = keysym_for_key_code(code);
+    if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(code))};
+    return type_keysyms({*keysym}, modifiers);
+}
+
+Result<void> Keyboard::type(std::string_view text, const Modifiers& modifiers) {
+    const auto keysyms = keysyms_for_text(text);
+    if (!keysyms) return keysyms.error();
+    return type_keysyms(*keysyms, modifiers);
+}
+
+Result<void> Keyboard::delete_backward(std::uint64_t count) {
+    if (count == 0) return {};
+    return type_keysyms(std::vector<Keysym>(count, XKB_KEY_BackSpace), {});
+}
+
+}  // namespace tovarek::platform::x11

@@ -1,0 +1,78 @@
+#include "ui/phone_list.h"
+
+#include <ctime>
+#include <string>
+
+#include "ui/prompt.h"
+#include "ui/style.h"
+
+namespace tovarek {
+namespace {
+
+// "“name” at address" or "“name” on this computer", cut like the prompt's.
+std::string phone_label(const Phone& phone) {
+    std::string question = approval_question(phone);
+    const std::string tail = " wants to control this computer.";
+    if (question.ends_with(tail)) question.resize(question.size() - tail.size());
+    return question;
+}
+
+std::string last_seen_text(std::int64_t seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return {};
+    char buffer[32];
+    if (std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local) == 0) return {};
+    return std::string("last seen ") + buffer;
+}
+
+// A button, then the phone and a note on the same line, which the panel cuts off rather than
+// the button when it is long; true when the button was clicked.
+bool row(const DrawContext& ui, const std::string& label, const std::string& note, const char* button) {
+    const bool clicked = push_button(ui, button);
+    ImGui::SameLine();
+    text(ui, ui.fonts.body, palette::bright_text, label, Wrap::none);
+    if (!note.empty()) {
+        ImGui::SameLine();
+        text(ui, ui.fonts.body, palette::card_label, note, Wrap::none);
+    }
+    return clicked;
+}
+
+}  // namespace
+
+bool phone_list(const DrawContext& ui, SharedState& shared) {
+    const auto problem = shared.phones->problem();
+    const auto connected = shared.connected->list();
+    const auto remembered = shared.phones->list();
+    if (!problem && connected.empty() && remembered.empty()) return false;
+
+    add_space(ui, 14.0f);
+    if (problem) text(ui, ui.fonts.body, palette::notice_text, *problem, Wrap::at_panel_edge);
+    if (!connected.empty()) {
+        text(ui, ui.fonts.body, palette::card_label, "Connected phones", Wrap::none);
+        for (const auto& entry : connected) {
+            ImGui::PushID(("connected" + std::to_string(entry.id)).c_str());
+            if (row(ui, phone_label(entry.phone), {}, "Disconnect")) shared.connected->disconnect(entry.id);
+            ImGui::PopID();
+        }
+    }
+    if (!remembered.empty()) {
+        text(ui, ui.fonts.body, palette::card_label, "Remembered phones", Wrap::none);
+        int index = 0;
+        for (const auto& entry : remembered) {
+            ImGui::PushID(("remembered" + std::to_string(index++)).c_str());
+            const bool by_address = entry.by == RememberedPhone::By::address;
+            const std::string note = by_address ? "remembered by address" : last_seen_text(entry.last_seen);
+            if (row(ui, phone_label(entry.phone), note, "Forget")) {
+                shared.phones->forget(entry);
+                // Allowed earlier in this run, it would otherwise come back without a prompt.
+                shared.approvals->forget(entry.phone);
+            }
+            ImGui::PopID();
+        }
+    }
+    return true;
+}
+
+}  // namespace tovarek
