@@ -1,9 +1,9 @@
 # The two commands a newcomer needs: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
-# Where `make install` puts bin/tovarek, libexec/tovarek/, the desktop entry and the icons;
-# DESTDIR, when given, is put in front of it (staged installs).
-PREFIX ?= /usr/local
+# Where `make install` puts bin/tovarek, libexec/tovarek/, the desktop entry and the icons (on
+# macOS: Tovarek.app, into /Applications); DESTDIR, when given, is put in front of it.
+PREFIX ?= $(if $(filter Darwin,$(shell uname -s)),/Applications,/usr/local)
 
 .PHONY: deps build run test bench install package clean
 
@@ -26,9 +26,10 @@ bench: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
-# The Debian package, tovarek_<version>_<arch>.deb, in $(BUILD_DIR).
+# The Debian package, tovarek_<version>_<arch>.deb, in $(BUILD_DIR); on macOS the disk image
+# Tovarek-<version>.dmg, Tovarek.app beside a link to /Applications.
 package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+	cd $(BUILD_DIR) && if [ "$$(uname -s)" = Darwin ]; then cpack -G DragNDrop; else cpack -G DEB; fi
 
 clean:
 	rm -rf $(BUILD_DIR) build-*

@@ -1,10 +1,13 @@
 # macOS: the window's libraries under the names Debian's packages give them on Linux (imgui, stb,
-# glfw, GL), so that one link line serves both systems. GLFW comes from Homebrew, which has no
-# Dear ImGui library and no stb: both are compiled here from source checkouts (scripts/install-deps
-# makes them under third_party/); nothing is fetched at build time.
+# glfw, GL, and qrencode for the QR code), so that one link line serves both systems. Each is
+# compiled here from a source checkout (scripts/install-deps makes them under third_party/) and
+# linked statically: Tovarek.app then needs no library beyond the system's, on any Mac.
+# Nothing is fetched at build time.
 
 set(IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui CACHE PATH "Dear ImGui source checkout at tag v1.86")
 set(STB_DIR ${CMAKE_SOURCE_DIR}/third_party/stb CACHE PATH "stb source checkout (stb_image.h)")
+set(GLFW_DIR ${CMAKE_SOURCE_DIR}/third_party/glfw CACHE PATH "GLFW source checkout at tag 3.3.8")
+set(QRENCODE_DIR ${CMAKE_SOURCE_DIR}/third_party/qrencode CACHE PATH "libqrencode source checkout at tag v4.1.1")
 
 if(NOT EXISTS ${IMGUI_DIR}/imgui.cpp OR NOT EXISTS ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
   message(FATAL_ERROR
@@ -25,8 +28,36 @@ if(NOT EXISTS ${STB_DIR}/stb_image.h)
     "-DSTB_DIR=<that folder>.")
 endif()
 
-# Homebrew's glfw installs its CMake package, which defines the target glfw.
-find_package(glfw3 3.3 REQUIRED)
+# GLFW as a static library from its own CMake project. Without a checkout, an installed GLFW
+# (Homebrew's glfw package) is linked instead: the bundle then needs that library at its path.
+if(EXISTS ${GLFW_DIR}/src/cocoa_window.m)
+  set(GLFW_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+  set(GLFW_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+  set(GLFW_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+  set(GLFW_INSTALL OFF CACHE BOOL "" FORCE)
+  set(BUILD_SHARED_LIBS OFF)
+  add_subdirectory(${GLFW_DIR} ${CMAKE_BINARY_DIR}/third_party/glfw EXCLUDE_FROM_ALL)
+  target_compile_options(glfw PRIVATE -w)
+else()
+  message(WARNING
+    "GLFW sources not found in GLFW_DIR (${GLFW_DIR}): linking an installed GLFW, which "
+    "Tovarek.app then needs at run time. Run scripts/install-deps for a self-contained bundle.")
+  find_package(glfw3 3.3 REQUIRED)
+endif()
+
+# libqrencode's library sources (its tools and tests are left out), under the target name that
+# pkg-config gives it elsewhere.
+if(EXISTS ${QRENCODE_DIR}/qrencode.c)
+  add_library(qrencode STATIC
+    ${QRENCODE_DIR}/bitstream.c ${QRENCODE_DIR}/mask.c ${QRENCODE_DIR}/mmask.c
+    ${QRENCODE_DIR}/mqrspec.c ${QRENCODE_DIR}/qrencode.c ${QRENCODE_DIR}/qrinput.c
+    ${QRENCODE_DIR}/qrspec.c ${QRENCODE_DIR}/rsecc.c ${QRENCODE_DIR}/split.c)
+  target_include_directories(qrencode SYSTEM PUBLIC ${QRENCODE_DIR})
+  target_compile_definitions(qrencode PRIVATE HAVE_STRDUP=1 STATIC_IN_RELEASE=static
+    MAJOR_VERSION=4 MINOR_VERSION=1 MICRO_VERSION=1 VERSION="4.1.1")
+  target_compile_options(qrencode PRIVATE -w)
+  add_library(PkgConfig::QRENCODE ALIAS qrencode)
+endif()
 
 # OpenGL is a system framework. Apple marks it deprecated since macOS 10.14; it still works, and
 # it is the context GLFW gives the window.

@@ -275,7 +275,12 @@ std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, 
     Fd read_end = std::move(pipe->read_end);
     Fd write_end = std::move(pipe->write_end);
     posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
-    posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    if (streams == ChildStreams::capture_output_and_error) {
+        // One pipe for both: the child can never block on a second pipe nobody reads yet.
+        posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 2);
+    } else {
+        posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     const pid_t pid = spawn(args.data(), files);
     if (pid == 0) return std::nullopt;
     // Close our copy of the write end so that the read sees end of file when the child exits.
@@ -291,7 +296,10 @@ Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams
     if (argv.empty()) return Error{cannot_run("")};
     auto exit = start_and_finish(argv, streams, watch);
     if (!exit) return Error{cannot_run(argv.front())};
-    if (!exit->status) return exit->status.error();
+    if (!exit->status) {
+        if (streams != ChildStreams::capture_output_and_error || exit->output.empty()) return exit->status.error();
+        return Error{exit->status.error().message + ": " + exit->output};
+    }
     return std::move(exit->output);
 }
 

@@ -18,6 +18,9 @@ inline constexpr std::chrono::milliseconds default_child_limit = std::chrono::se
 enum class ChildStreams {
     inherit,         // stdin from /dev/null; stdout and stderr are the agent's own
     capture_output,  // stdin from /dev/null, stdout captured, stderr discarded
+    // stdin from /dev/null, stdout and stderr captured together; a failure carries them after
+    // its reason ("{reason}: {output}"), for a caller that must tell failures apart
+    capture_output_and_error,
 };
 
 // How long a child may run, and who hears that it is slow.

@@ -5,9 +5,9 @@
 
 namespace tovarek {
 
-Result<std::string> run_osascript(const std::string& script, Notices* notices) {
+Result<std::string> run_osascript(const std::string& script, Notices* notices, ChildStreams streams) {
     // The script is one argument of its own: no shell ever reads it.
-    auto output = run_child({"osascript", "-e", script}, ChildStreams::capture_output,
+    auto output = run_child({"osascript", "-e", script}, streams,
                             {.limit = child_limit_for_text(script.size()), .notices = notices});
     if (!output) return output.error();
     return decode_utf8_lossy(*output);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/notices.h"
+#include "core/process.h"
 #include "core/result.h"
 
 namespace tovarek {
@@ -14,7 +15,10 @@ namespace tovarek {
 // time limit that grows with the script's length; a run still going after a couple of seconds
 // is told to notices, when given (see ChildWatch).
 // The output decoded as UTF-8 (invalid bytes as U+FFFD); an error when osascript could
-// not start, did not exit with status 0 or was ended at its limit.
-Result<std::string> run_osascript(const std::string& script, Notices* notices = nullptr);
+// not start, did not exit with status 0 or was ended at its limit. With
+// ChildStreams::capture_output_and_error a failure's message ends with what osascript wrote, so
+// that a refused permission can be told from other failures.
+Result<std::string> run_osascript(const std::string& script, Notices* notices = nullptr,
+                                  ChildStreams streams = ChildStreams::capture_output);
 
 }  // namespace tovarek

@@ -20,6 +20,8 @@ namespace {
 
 // Into the pictures folder under a name with the local date and time; never over another file.
 void take_screenshot() {
+    // The first time in a run, macOS asks the user for Screen Recording (nothing elsewhere).
+    platform::ask_for_screen_capture_permission();
     const std::optional<std::string> home = home_directory(std::getenv("HOME"));
     if (!home) {
         log_error("Screenshot not taken: this user has no home folder");
@@ -40,14 +42,22 @@ void take_screenshot() {
 }
 
 void toggle_mute(InputWorker& worker) {
-    const auto target = mute_toggle_target(run_osascript(std::string(volume_script_text(VolumeScript::query_muted)), worker.notices.get()));
-    const auto changed = run_osascript(set_mute_script(target), worker.notices.get());
-    // Volume up and down still work without a sound server (they are keys); mute says why it cannot.
+    const auto target = mute_toggle_target(
+        run_osascript(std::string(volume_script_text(VolumeScript::query_muted)), worker.notices.get()));
+    // With its error output, so that a refused permission can be told from other failures.
+    const auto changed =
+        run_osascript(set_mute_script(target), worker.notices.get(), ChildStreams::capture_output_and_error);
     if (changed) {
         worker.notices->clear(NoticeKind::sound_server_missing);
+        worker.notices->clear(NoticeKind::automation_refused);
+    } else if (refused_for_automation(changed.error().message)) {
+        if (worker.notices->raise({NoticeKind::automation_refused, std::string(automation_refused_text)})) {
+            log_error("Mute: " + changed.error().message);
+        }
     } else if (worker.notices->raise({NoticeKind::sound_server_missing,
                                       "Mute does nothing: no sound server answered (PulseAudio or PipeWire, "
                                       "through pactl). Volume up and down still work."})) {
+        // Volume up and down still work without a sound server (they are keys); mute says why it cannot.
         log_error("Mute: " + changed.error().message);
     }
 }
@@ -71,6 +81,11 @@ MuteState mute_toggle_target(const Result<std::string>& query_output) {
         if (c != muted_answer[i]) return MuteState::muted;
     }
     return MuteState::unmuted;
+}
+
+bool refused_for_automation(std::string_view failure) {
+    // osascript writes "... (-1743)" at the end of its message; the status is 1.
+    return failure.find("(-1743)") != std::string_view::npos;
 }
 
 std::string set_mute_script(MuteState state) {

@@ -68,8 +68,27 @@ enum class MediaKey { sound_up, sound_down, brightness_up, brightness_down, play
 bool post_media_key(InputDevice& device, MediaKey key);
 
 // Whether the system lets this process post input (macOS Accessibility; on X11,
-// a display with the XTEST extension). Asked from the window's thread only.
+// a display with the XTEST extension). Asked afresh on every call, so that a permission switched
+// off while the agent runs shows. Asked from the window's thread only.
 bool accessibility_trusted();
+
+// Asks the system to show its own request for the input permission (macOS: the Accessibility
+// prompt, which also puts the agent into that list with its switch). Called by the window once
+// at start while the permission is missing. Nothing where no permission is needed.
+void ask_for_input_permission();
+
+// The permissions that macOS grants per build of the agent: it ties each to the code signature
+// of the build it was given to.
+enum class Permission { input, screen_capture };
+
+// Remembers that this build has the permission (macOS: in the agent's preferences), so that a
+// later build can tell that it was allowed before. Window thread only; nothing on Linux.
+void remember_permission_allowed(Permission permission);
+
+// Whether the permission was allowed to another build of the agent than this one: after an
+// update or a rebuild the system's list can still show the switch on while this build is not
+// allowed. Window thread only; always false on Linux.
+bool permission_allowed_to_other_build(Permission permission);
 
 // True where the desktop lets the agent's input reach only some applications: a Wayland
 // session whose compositor offers no virtual pointer and keyboard, where the input goes
@@ -104,6 +123,15 @@ bool screen_capture_allowed();
 // Shows the user where screen capture is granted. Returns once the helper exited.
 void open_screen_recording_settings();
 
+// Called before each screenshot, from an input worker: the first time in a run while screen
+// capture is not allowed, macOS asks the user for Screen Recording (which also puts the agent
+// into that list). Nothing on Linux.
+void ask_for_screen_capture_permission();
+
+// Shows the user where the agent is allowed to control other applications (macOS: Privacy &
+// Security > Automation). Returns once the helper exited; nothing on Linux.
+void open_automation_settings();
+
 // Makes the agent's own helper programs findable (Linux: appends libexec/tovarek
 // beside the binary to the end of PATH) and reads what the input workers need from the
 // main thread (macOS: the double-click interval). Called once at start on the main
@@ -117,7 +145,18 @@ std::string screenshot_folder(const std::string& home);
 
 // Whether the agent starts when the user logs in (Linux: an XDG autostart entry; macOS: the
 // application registered as a login item). Asked of the system on every call.
-bool start_at_login_enabled();
+enum class StartAtLoginStatus {
+    off,
+    on,
+    // Registered, but it starts only once the user allows it in the system's settings (macOS:
+    // System Settings > General > Login Items).
+    waiting_for_approval,
+};
+StartAtLoginStatus start_at_login_status();
+
+// Shows the user where login items are allowed (macOS: System Settings > General > Login
+// Items). Nothing on Linux, where no approval is asked.
+void open_login_items_settings();
 
 // Why starting at login cannot be turned on, in words fit for the window (Linux: no installed
 // copy of the agent for the login to start), or nothing when it can.

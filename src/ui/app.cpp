@@ -38,15 +38,23 @@ Scene current_scene(const WindowApp& app) {
         pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
     }
     return Scene{.panel = std::move(panel),
-                 .screen_capture = app.permissions.last.screen_capture,
+                 .permission_notices = app.permissions.notices(),
+                 .start_at_login = app.start_at_login.status,
                  .prompt = request ? std::optional(request->id) : std::nullopt,
                  .pairing_address = std::move(pairing_address),
                  .connected_version = app.shared.connected->version(),
                  .remembered_version = app.shared.phones->version()};
 }
 
+void ask_system_when_due(WindowApp& app) {
+    if (!ask_permissions_when_due(app.permissions)) return;
+    // The user approves the login item in System Settings, or switches it off there, and comes
+    // back: the box shows it without a click.
+    app.start_at_login.status = platform::start_at_login_status();
+}
+
 void update_frame(WindowApp& app) {
-    current_permissions(app.permissions);
+    ask_system_when_due(app);
     app.drawn = current_scene(app);
     install_style(app.coords_per_point);
     const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};

@@ -17,7 +17,8 @@ namespace tovarek {
 // when it differs from what the last frame showed, or when the user does something.
 struct Scene {
     PanelSnapshot panel;                  // with the input permission as the notice's cue
-    bool screen_capture = true;           // the other permission with a notice
+    PermissionNotices permission_notices; // which notice each permission gets
+    platform::StartAtLoginStatus start_at_login = platform::StartAtLoginStatus::off;
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
     // The page's address with its one-time secret; absent without a local address.
     std::optional<std::string> pairing_address;
@@ -48,7 +49,11 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
 // system last answered.
 Scene current_scene(const WindowApp& app);
 
-// One frame between ImGui::NewFrame and ImGui::Render: the permissions asked again when due,
+// Asks the system again, when the permission watch says so, about the permissions and about
+// starting at login. Window thread only.
+void ask_system_when_due(WindowApp& app);
+
+// One frame between ImGui::NewFrame and ImGui::Render: the system asked again when due,
 // the style, then the panel of the current scene, which becomes app.drawn.
 void update_frame(WindowApp& app);
 

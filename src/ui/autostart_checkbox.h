@@ -2,17 +2,36 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/platform.h"
 #include "ui/widgets.h"
 
 namespace tovarek {
 
 // The "Start at login" setting as the window shows it.
 struct StartAtLogin {
-    bool enabled = false;  // as the system last answered
-    std::string error;     // why the last change failed; empty once a change succeeds
+    platform::StartAtLoginStatus status = platform::StartAtLoginStatus::off;  // as the system last answered
+    std::string error;  // why the last change failed; empty once a change succeeds
     std::optional<std::string> unavailable;  // why it cannot be turned on, asked when the window opens
 };
+
+// What the checkbox shows for a setting: ticked for a login item that is registered, also one
+// still waiting for the user's approval; below it the line to read (the failure of the last
+// change comes first), and whether the button that opens the system's Login Items settings is
+// offered.
+struct StartAtLoginView {
+    bool checked = false;
+    std::string note;
+    bool settings_button = false;
+
+    bool operator==(const StartAtLoginView&) const = default;
+};
+
+inline constexpr std::string_view waiting_for_approval_text =
+    "Waiting for your approval in System Settings > General > Login Items";
+
+StartAtLoginView start_at_login_view(const StartAtLogin& setting);
 
 // The system's answer, read when the window opens.
 StartAtLogin read_start_at_login();
@@ -23,8 +42,8 @@ StartAtLogin read_start_at_login();
 void change_start_at_login(StartAtLogin& setting, bool enabled);
 
 // The checkbox "Start at login", outlined so that it shows when unticked, with the reason of a
-// failed change below it. Where it cannot be turned on, it is greyed out and says why (it can
-// still be turned off).
+// failed change or the approval still missing below it. Where it cannot be turned on, it is
+// greyed out and says why (it can still be turned off).
 void start_at_login_checkbox(const DrawContext& ui, StartAtLogin& setting);
 
 }  // namespace tovarek

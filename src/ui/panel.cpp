@@ -122,7 +122,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
                       {"Status", snapshot.status_text}}});
-    permission_notice(ui, app.permissions.last);
+    permission_notice(ui, app.permissions.last, app.drawn->permission_notices);
     input_notices(ui, snapshot.notices);
     // Whoever has phones to list knows how it works: the space goes to the list instead.
     const bool listed = phone_list(ui, app.shared);

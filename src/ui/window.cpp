@@ -238,7 +238,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
             events.input = true;
         }
         if (Clock::now() >= next_check) {
-            current_permissions(app.permissions);  // asks the system when its watch says so
+            ask_system_when_due(app);  // when the permission watch says so
             next_check = Clock::now() + check_interval;
         }
         if (std::exchange(events.input, false)) settling = settling_frames + 1;

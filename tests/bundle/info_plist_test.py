@@ -45,6 +45,10 @@ class InfoPlist(unittest.TestCase):
         self.assertRegex(version, r"^\d+(\.\d+){0,2}$")
         self.assertGreaterEqual(tuple(int(p) for p in version.split(".")), (11,),
                                 "CGPreflightScreenCaptureAccess and Local Network need macOS 11")
+        # The deployment target the code is compiled for comes from the same line.
+        minimum_file = os.path.join(os.path.dirname(SCRIPT), "..", "..", "..", "cmake", "macos_minimum.cmake")
+        with open(minimum_file) as f:
+            self.assertIn(f"set(TOVAREK_MACOS_MINIMUM {version})", f.read())
 
     def test_generated(self):
         self.check(generated_plist())

@@ -23,7 +23,9 @@ bool fail_creation = false;
 bool trusted = true;
 bool media_keys_posted = true;
 bool screen_capture = true;
-bool starts_at_login = false;
+StartAtLoginStatus starts_at_login = StartAtLoginStatus::off;
+bool other_build_allowed = false;
+int input_permission_requests = 0;
 std::optional<std::string> start_at_login_failure;
 std::optional<std::string> start_at_login_blocker;
 int start_at_login_change_count = 0;
@@ -86,6 +88,17 @@ bool screen_capture_allowed() {
     return screen_capture;
 }
 void open_screen_recording_settings() {}
+void ask_for_screen_capture_permission() {}
+void open_automation_settings() {}
+void ask_for_input_permission() {
+    std::lock_guard lock(recording_mutex);
+    ++input_permission_requests;
+}
+void remember_permission_allowed(Permission) {}
+bool permission_allowed_to_other_build(Permission) {
+    std::lock_guard lock(recording_mutex);
+    return other_build_allowed;
+}
 void prepare_environment() {}
 Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
     return record_key(device, fake::KeyCall::Kind::key, KeyAction{key, modifiers}, 1);
@@ -106,7 +119,7 @@ KeyAction zoom_shortcut(Zoom zoom) {
 
 std::string screenshot_folder(const std::string& home) { return home + "/Pictures"; }
 
-bool start_at_login_enabled() {
+StartAtLoginStatus start_at_login_status() {
     std::lock_guard lock(recording_mutex);
     return starts_at_login;
 }
@@ -116,11 +129,13 @@ std::optional<std::string> start_at_login_unavailable() {
     return start_at_login_blocker;
 }
 
+void open_login_items_settings() {}
+
 Result<void> set_start_at_login(bool enabled) {
     std::lock_guard lock(recording_mutex);
     ++start_at_login_change_count;
     if (start_at_login_failure) return Error{*start_at_login_failure};
-    starts_at_login = enabled;
+    starts_at_login = enabled ? StartAtLoginStatus::on : StartAtLoginStatus::off;
     return {};
 }
 
@@ -166,7 +181,9 @@ void reset() {
     trusted = true;
     media_keys_posted = true;
     screen_capture = true;
-    starts_at_login = false;
+    starts_at_login = StartAtLoginStatus::off;
+    other_build_allowed = false;
+    input_permission_requests = 0;
     start_at_login_failure.reset();
     start_at_login_blocker.reset();
     start_at_login_change_count = 0;
@@ -207,8 +224,22 @@ void set_screen_capture_allowed(bool allowed) {
 }
 
 void set_starts_at_login(bool enabled) {
+    set_start_at_login_status(enabled ? StartAtLoginStatus::on : StartAtLoginStatus::off);
+}
+
+void set_start_at_login_status(StartAtLoginStatus status) {
     std::lock_guard lock(recording_mutex);
-    starts_at_login = enabled;
+    starts_at_login = status;
+}
+
+void set_allowed_to_other_build(bool allowed) {
+    std::lock_guard lock(recording_mutex);
+    other_build_allowed = allowed;
+}
+
+int input_permission_requested() {
+    std::lock_guard lock(recording_mutex);
+    return input_permission_requests;
 }
 
 void set_start_at_login_failure(std::optional<std::string> message) {

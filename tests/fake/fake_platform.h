@@ -45,6 +45,10 @@ void set_trusted(bool trusted);
 // Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
 void set_media_keys_posted(bool posted);
 void set_screen_capture_allowed(bool allowed);
+// What permission_allowed_to_other_build answers for both permissions; false after reset().
+void set_allowed_to_other_build(bool allowed);
+// How many times ask_for_input_permission was called since reset().
+int input_permission_requested();
 // One key call on the seam: post_key and type_text record their action, delete_backward its
 // count (with the backspace key as its action).
 struct KeyCall {
@@ -65,6 +69,7 @@ void set_key_failure(std::optional<std::string> message, std::size_t at = 0);
 // "Start at login": the state the system reports, a failure every change then meets (none:
 // changes succeed), and how many changes were asked for since reset().
 void set_starts_at_login(bool enabled);
+void set_start_at_login_status(StartAtLoginStatus status);
 void set_start_at_login_failure(std::optional<std::string> message);
 // What start_at_login_unavailable answers; nothing after reset().
 void set_start_at_login_unavailable(std::optional<std::string> reason);

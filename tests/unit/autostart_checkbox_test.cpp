@@ -31,9 +31,9 @@ TEST(StartAtLogin, ShowsWhatTheSystemReportsAfterEachChange) {
         platform::fake::set_starts_at_login(c.before);
         platform::fake::set_start_at_login_failure(c.failure);
         StartAtLogin setting = read_start_at_login();
-        EXPECT_EQ(setting.enabled, c.before);
+        EXPECT_EQ(start_at_login_view(setting).checked, c.before);
         change_start_at_login(setting, c.wanted);
-        EXPECT_EQ(setting.enabled, c.shown);
+        EXPECT_EQ(start_at_login_view(setting).checked, c.shown);
         EXPECT_EQ(setting.error, c.error);
         EXPECT_EQ(platform::fake::start_at_login_changes(), 1);
     }
@@ -45,11 +45,11 @@ TEST(StartAtLogin, ASuccessfulChangeClearsTheLastFailure) {
     StartAtLogin setting = read_start_at_login();
     platform::fake::set_start_at_login_failure("Could not create /cfg/autostart: Permission denied");
     change_start_at_login(setting, true);
-    EXPECT_FALSE(setting.enabled);
+    EXPECT_EQ(setting.status, platform::StartAtLoginStatus::off);
     EXPECT_FALSE(setting.error.empty());
     platform::fake::set_start_at_login_failure(std::nullopt);
     change_start_at_login(setting, true);
-    EXPECT_TRUE(setting.enabled);
+    EXPECT_EQ(setting.status, platform::StartAtLoginStatus::on);
     EXPECT_EQ(setting.error, "");
     platform::fake::reset();
 }

@@ -75,12 +75,12 @@ TEST_F(ScratchHome, EntryGoesUnderTheXdgConfigHome) {
         else if (c.config_home->starts_with("/")) ::setenv("XDG_CONFIG_HOME", (root_.string() + *c.config_home).c_str(), 1);
         else ::setenv("XDG_CONFIG_HOME", c.config_home->c_str(), 1);
 
-        EXPECT_FALSE(platform::start_at_login_enabled());
+        EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::off);
         ASSERT_TRUE(platform::set_start_at_login(true).ok());
-        EXPECT_TRUE(platform::start_at_login_enabled());
+        EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::on);
         EXPECT_TRUE(fs::exists(root_ / c.expected));
         ASSERT_TRUE(platform::set_start_at_login(false).ok());
-        EXPECT_FALSE(platform::start_at_login_enabled());
+        EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::off);
         EXPECT_FALSE(fs::exists(root_ / c.expected));
         // Switching off what is already off is no failure.
         EXPECT_TRUE(platform::set_start_at_login(false).ok());
@@ -102,9 +102,9 @@ TEST_F(ScratchHome, AnEntryTheUserHidIsOff) {
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     fs::create_directories(root_ / "config/autostart");
     std::ofstream(root_ / "config/autostart/tovarek.desktop") << "[Desktop Entry]\nType=Application\nHidden=true\n";
-    EXPECT_FALSE(platform::start_at_login_enabled());
+    EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::off);
     ASSERT_TRUE(platform::set_start_at_login(true).ok());
-    EXPECT_TRUE(platform::start_at_login_enabled());
+    EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::on);
 }
 
 TEST_F(ScratchHome, WithoutAnInstalledAgentNothingIsWrittenAndTheWindowIsToldWhy) {
@@ -128,7 +128,7 @@ TEST_F(ScratchHome, AFailedWriteSaysWhatAndWhy) {
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find((root_ / "config").string()), std::string::npos) << result.error().message;
     EXPECT_NE(result.error().message.find("Not a directory"), std::string::npos) << result.error().message;
-    EXPECT_FALSE(platform::start_at_login_enabled());
+    EXPECT_EQ(platform::start_at_login_status(), platform::StartAtLoginStatus::off);
 }
 
 }  // namespace

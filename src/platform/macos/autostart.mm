@@ -5,15 +5,25 @@
 #include <optional>
 #include <string>
 
+#include "platform/macos/login_item_logic.h"
 #include "platform/platform.h"
 
 namespace tovarek::platform {
 namespace {
 
-std::string describe(NSError* error) {
-    if (error == nil) return "unknown error";
+macos::ServiceError service_error(NSError* error) {
+    macos::ServiceError out;
+    if (error == nil) return out;
+    // Service Management's errors come in SMAppServiceErrorDomain from macOS 15 on, and in
+    // kSMErrorDomainFramework before. The newer domain is compared by its text: its constant
+    // exists only in macOS 15's framework, and the agent also runs on 13 and 14.
+    NSString* domain = error.domain;
+    out.service_management = [domain isEqualToString:@"SMAppServiceErrorDomain"] ||
+                             [domain isEqualToString:(NSString*)kSMErrorDomainFramework];
+    out.code = static_cast<long>(error.code);
     const char* text = error.localizedDescription.UTF8String;
-    return text != nullptr ? text : "unknown error";
+    if (text != nullptr) out.description = text;
+    return out;
 }
 
 }  // namespace
@@ -21,14 +31,16 @@ std::string describe(NSError* error) {
 // The login item is the application bundle itself, wherever it is.
 std::optional<std::string> start_at_login_unavailable() { return std::nullopt; }
 
-// Both run on the main thread between frames, outside any autorelease pool of the toolkit's.
-bool start_at_login_enabled() {
+// All of these run on the main thread between frames, outside any autorelease pool of the
+// toolkit's.
+StartAtLoginStatus start_at_login_status() {
     if (@available(macOS 13.0, *)) {
         @autoreleasepool {
-            return SMAppService.mainAppService.status == SMAppServiceStatusEnabled;
+            const auto status = static_cast<macos::ServiceStatus>(SMAppService.mainAppService.status);
+            return macos::start_at_login_status_for(status);
         }
     }
-    return false;
+    return StartAtLoginStatus::off;
 }
 
 Result<void> set_start_at_login(bool enabled) {
@@ -36,26 +48,18 @@ Result<void> set_start_at_login(bool enabled) {
         @autoreleasepool {
             SMAppService* service = SMAppService.mainAppService;
             NSError* error = nil;
-            if (enabled) {
-                if (![service registerAndReturnError:&error]) {
-                    return Error{"Could not add Tovarek to the login items: " + describe(error)};
-                }
-                // Registered, but switched off by the user in System Settings before: it will not
-                // start until allowed there again.
-                if (service.status == SMAppServiceStatusRequiresApproval) {
-                    return Error{"Allow Tovarek in System Settings > General > Login Items to start it at login."};
-                }
-                return {};
-            }
-            if (![service unregisterAndReturnError:&error]) {
-                // Not registered is what was asked for.
-                if (error.code == kSMErrorJobNotFound) return {};
-                return Error{"Could not remove Tovarek from the login items: " + describe(error)};
-            }
-            return {};
+            const BOOL done = enabled ? [service registerAndReturnError:&error] : [service unregisterAndReturnError:&error];
+            if (done) return {};
+            return macos::login_item_change_result(enabled, service_error(error));
         }
     }
     return Error{"Start at login needs macOS 13 or later."};
+}
+
+void open_login_items_settings() {
+    if (@available(macOS 13.0, *)) {
+        [SMAppService openSystemSettingsLoginItems];
+    }
 }
 
 }  // namespace tovarek::platform

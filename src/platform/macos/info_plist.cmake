@@ -2,9 +2,8 @@
 # bundle; the tests run it as a script on every system, so that the keys are checked on Linux too:
 #   cmake -DOUTPUT=<path> -P info_plist.cmake
 
-# LSMinimumSystemVersion: the oldest macOS whose APIs the agent calls (the permission checks
-# CGPreflightScreenCaptureAccess and CGPreflightPostEventAccess, NSLocalNetworkUsageDescription).
-set(TOVAREK_MACOS_MINIMUM "11.0")
+# LSMinimumSystemVersion: the same value as the deployment target the code is compiled for.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/macos_minimum.cmake)
 
 function(tovarek_write_info_plist output)
   if(NOT DEFINED TOVAREK_BUNDLE_ID)

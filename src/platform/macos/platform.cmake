@@ -12,21 +12,31 @@ add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
   tovarek_platform_api tovarek_platform_macos_logic tovarek_core
-  "-framework ApplicationServices"  # AXIsProcessTrusted
-  "-framework CoreGraphics"         # CGEvent*, CGGetActiveDisplayList, CGDisplayBounds, CGPreflight*Access
-  "-framework CoreFoundation"       # CFRelease
+  "-framework ApplicationServices"  # AXIsProcessTrusted, AXIsProcessTrustedWithOptions
+  "-framework CoreGraphics"         # CGEvent*, CGEventTapCreate, CGGetActiveDisplayList, CGDisplayBounds, CG*Access
+  "-framework CoreFoundation"       # CFRelease, CFPreferences (the build a permission was given to)
   "-framework AppKit"               # NSEvent
   "-framework ServiceManagement"    # SMAppService (start at login)
   "-framework Foundation")          # NSThread
-# Manual reference counting, not ARC: the Objective-C objects made here (an NSEvent for a media key,
-# SMAppService and NSError objects) are autoreleased ones inside an @autoreleasepool, and none is
-# kept; the CoreGraphics objects are released by hand.
+# Manual reference counting, not ARC, for the event code above all: a media key posts the CGEvent
+# that [NSEvent CGEvent] returns, which the NSEvent owns. Under ARC the compiler may release the
+# NSEvent right after its last Objective-C use, before CGEventPost, and the CGEvent would be freed
+# while still in use; without ARC the autoreleased NSEvent lives until its @autoreleasepool
+# ends, after the posts. The other Objective-C objects (SMAppService, NSError, NSString) are
+# autoreleased ones inside a pool too, none is kept, and CoreGraphics objects are released by hand.
 target_compile_options(tovarek_platform PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
 
 set(TOVAREK_BUNDLE_ID "dev.tovarek.agent" CACHE STRING "CFBundleIdentifier of Tovarek.app")
-# Ad hoc ("-") by default. macOS keeps the Accessibility and Automation permissions per signature,
-# so a real signing identity here keeps them across rebuilds.
-set(TOVAREK_CODESIGN_IDENTITY "-" CACHE STRING "codesign identity for Tovarek.app; - signs ad hoc")
+# Ad hoc ("-") unless the environment's CODESIGN_IDENTITY names one at the first configure. macOS
+# keeps a permission for the code requirement of the signature it was given to: for an ad hoc
+# signature that is this exact build, so each rebuild loses the permissions; for a certificate's
+# identity it is the bundle identifier and the certificate, which rebuilds keep.
+if(DEFINED ENV{CODESIGN_IDENTITY} AND NOT "$ENV{CODESIGN_IDENTITY}" STREQUAL "")
+  set(tovarek_default_identity "$ENV{CODESIGN_IDENTITY}")
+else()
+  set(tovarek_default_identity "-")
+endif()
+set(TOVAREK_CODESIGN_IDENTITY "${tovarek_default_identity}" CACHE STRING "codesign identity for Tovarek.app; - signs ad hoc")
 
 # Makes the executable target the application bundle bin/Tovarek.app. Called from the directory
 # that defines the target, as custom commands on a target must be.

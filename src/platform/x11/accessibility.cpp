@@ -31,5 +31,14 @@ bool input_ready() {
 // The screencapture helper reads the root window, which every X client may do.
 bool screen_capture_allowed() { return true; }
 void open_screen_recording_settings() {}
+void ask_for_screen_capture_permission() {}
+
+// X11 and Wayland ask no permission of their own that a build could lose.
+void ask_for_input_permission() {}
+void remember_permission_allowed(Permission) {}
+bool permission_allowed_to_other_build(Permission) { return false; }
+
+// Scripts run through the agent's own osascript helper, which needs no permission.
+void open_automation_settings() {}
 
 }  // namespace tovarek::platform

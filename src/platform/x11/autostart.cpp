@@ -153,15 +153,18 @@ std::optional<std::string> start_at_login_unavailable() {
                        "folder, which a clean build removes. Install it first (sudo make install).");
 }
 
-bool start_at_login_enabled() {
+StartAtLoginStatus start_at_login_status() {
     // An entry with Hidden=true is how a user switches off an autostart entry without deleting it.
     std::ifstream file(autostart_file());
-    if (!file) return false;
+    if (!file) return StartAtLoginStatus::off;
     for (std::string line; std::getline(file, line);) {
-        if (line == "Hidden=true") return false;
+        if (line == "Hidden=true") return StartAtLoginStatus::off;
     }
-    return true;
+    return StartAtLoginStatus::on;
 }
+
+// The desktop starts whatever entry it finds: nothing waits for an approval.
+void open_login_items_settings() {}
 
 Result<void> set_start_at_login(bool enabled) {
     const fs::path path = autostart_file();
