@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "protocol/script_vocabulary.h"
@@ -73,6 +74,11 @@ bool accessibility_trusted();
 // session whose compositor offers no virtual pointer and keyboard, where the input goes
 // through X11 and reaches only the applications running under Xwayland. The window says so.
 bool input_reaches_only_x11_applications();
+
+// What the window says about the way input goes where it is not the system's plain one, a line
+// each: the route ("Input: GNOME remote desktop"), whether a dialog waits for the user's answer,
+// the characters the desktop's keyboard layout cannot type. Empty elsewhere. Never waits.
+std::vector<std::string> input_route_status();
 
 // Performs a key action inside the agent, where the system's keys are posted by the agent
 // itself (a Wayland virtual keyboard that must outlive any one script). Nothing where key

@@ -31,6 +31,7 @@ Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
     return Scene{.panel = take_snapshot(app.shared, app.permissions.last.input),
                  .screen_capture = app.permissions.last.screen_capture,
+                 .route_status = app.permissions.last.route_status,
                  .prompt = request ? std::optional(request->id) : std::nullopt};
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "ui/autostart_checkbox.h"
@@ -17,6 +19,7 @@ namespace tovarek {
 struct Scene {
     PanelSnapshot panel;                  // with the input permission as the notice's cue
     bool screen_capture = true;           // the other permission with a notice
+    std::vector<std::string> route_status;  // what the input route's lines say
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
 
     bool operator==(const Scene&) const = default;

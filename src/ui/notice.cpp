@@ -26,12 +26,21 @@ const Permissions& current_permissions(PermissionWatch& watch) {
     if (watch.due(now, focused)) {
         watch.asked(now, {.input = platform::accessibility_trusted(),
                           .screen_capture = platform::screen_capture_allowed(),
-                          .x11_applications_only = platform::input_reaches_only_x11_applications()});
+                          .x11_applications_only = platform::input_reaches_only_x11_applications(),
+                          .route_status = platform::input_route_status()});
     }
     return watch.last;
 }
 
 void permission_notice(const DrawContext& ui, const Permissions& permissions) {
+    if (!permissions.route_status.empty()) {
+        add_space(ui, 14.0f);
+        separator(ui);
+        for (const std::string& line : permissions.route_status) {
+            add_space(ui, 6.0f);
+            text(ui, ui.fonts.body, palette::notice_text, line, Wrap::at_panel_edge);
+        }
+    }
     const bool x11_only = permissions.x11_applications_only;
     const bool input_missing = !permissions.input && !x11_only;
     if (!input_missing && !x11_only && permissions.screen_capture) return;

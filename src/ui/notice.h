@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/notices.h"
@@ -17,6 +18,9 @@ struct Permissions {
     // A Wayland desktop without the virtual pointer and keyboard: input reaches only X11
     // applications, which no permission changes.
     bool x11_applications_only = false;
+    // Where input goes when it is not the system's plain way, and what the user should know about
+    // it (the portal's dialog waiting, characters the layout cannot type), a line each.
+    std::vector<std::string> route_status;
 };
 
 // When to ask the system again: at the first frame, whenever the window gains focus (as it does
