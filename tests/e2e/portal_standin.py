@@ -29,7 +29,7 @@ def plain(value):
         return [plain(v) for v in value]
     if isinstance(value, dbus.Boolean):
         return bool(value)
-    if isinstance(value, (dbus.String, dbus.ObjectPath)):
+    if isinstance(value, (str, dbus.String, dbus.ObjectPath)):
         return str(value)
     if isinstance(value, float):
         return float(value)
@@ -126,18 +126,21 @@ class Portal(dbus.service.Object):
             session.remove_from_connection()
         self.sessions = {}
 
-    def _notify(name, signature):
-        def method(self, *args):
-            self.record(name, list(args))
-        method.__name__ = name
-        return dbus.service.method(PORTAL, in_signature=signature, out_signature="")(method)
+    @dbus.service.method(PORTAL, in_signature="oa{sv}dd", out_signature="")
+    def NotifyPointerMotion(self, session, options, dx, dy):
+        self.record("NotifyPointerMotion", [session, options, dx, dy])
 
-    NotifyPointerMotion = _notify("NotifyPointerMotion", "oa{sv}dd")
-    NotifyPointerButton = _notify("NotifyPointerButton", "oa{sv}iu")
-    NotifyPointerAxisDiscrete = _notify("NotifyPointerAxisDiscrete", "oa{sv}ui")
-    NotifyPointerAxis = _notify("NotifyPointerAxis", "oa{sv}dd")
-    NotifyKeyboardKeysym = _notify("NotifyKeyboardKeysym", "oa{sv}iu")
-    NotifyKeyboardKeycode = _notify("NotifyKeyboardKeycode", "oa{sv}iu")
+    @dbus.service.method(PORTAL, in_signature="oa{sv}iu", out_signature="")
+    def NotifyPointerButton(self, session, options, button, state):
+        self.record("NotifyPointerButton", [session, options, button, state])
+
+    @dbus.service.method(PORTAL, in_signature="oa{sv}ui", out_signature="")
+    def NotifyPointerAxisDiscrete(self, session, options, axis, steps):
+        self.record("NotifyPointerAxisDiscrete", [session, options, axis, steps])
+
+    @dbus.service.method(PORTAL, in_signature="oa{sv}iu", out_signature="")
+    def NotifyKeyboardKeysym(self, session, options, keysym, state):
+        self.record("NotifyKeyboardKeysym", [session, options, keysym, state])
 
 
 def main():

@@ -41,21 +41,22 @@ public:
     bool types(std::uint32_t keysym) {
         const auto now = Clock::now();
         if (!layout_ || now - read_at_ > layout_lifetime) {
-            std::string text = read_compositor_keymap();
-            seat_has_keyboard_ = !text.empty();
-            layout_ = Layout::from_text(text);
+            const CompositorKeymap keymap = read_compositor_keymap();
+            // Where no compositor answers (an X11 session using the portal) nothing is known to be missing.
+            needs_keyboard_ = keymap.reached && !keymap.has_keyboard;
+            layout_ = Layout::from_text(keymap.text);
             read_at_ = now;
         }
         return layout_ && layout_->types(keysym);
     }
 
-    bool seat_has_keyboard() const { return seat_has_keyboard_; }
-    void keyboard_made() { seat_has_keyboard_ = true; }
+    bool needs_keyboard() const { return needs_keyboard_; }
+    void keyboard_made() { needs_keyboard_ = false; }
 
 private:
     std::unique_ptr<Layout> layout_;
     Clock::time_point read_at_{};
-    bool seat_has_keyboard_ = false;
+    bool needs_keyboard_ = false;
 };
 
 }  // namespace
@@ -105,7 +106,7 @@ Result<void> perform_key_action(Service service, const KeyAction& action) {
         if (note_untypeable(plan->skipped)) log_error("keys: the desktop's keyboard layout cannot type " + named + "; left out");
     }
     if (plan->keys.empty()) return {};
-    if (!layout.seat_has_keyboard()) {
+    if (layout.needs_keyboard()) {
         // A lone Shift makes the keyboard known; applications then get their keyboard focus.
         with_session(service, false, [](RemoteDesktop& session) {
             return session.keysym(XKB_KEY_Shift_L, true) && session.keysym(XKB_KEY_Shift_L, false) && session.sync();

@@ -51,10 +51,14 @@ bool Layout::types(std::uint32_t keysym) const {
     return false;
 }
 
-std::string read_compositor_keymap() {
+CompositorKeymap read_compositor_keymap() {
+    CompositorKeymap found;
     const auto connection = wayland::Connection::open();
-    if (!connection || !connection->seat_has_keyboard()) return {};
-    std::string text;
+    if (!connection) return found;
+    found.reached = true;
+    found.has_keyboard = connection->seat_has_keyboard();
+    if (!found.has_keyboard) return found;
+    std::string& text = found.text;
     wl_keyboard* keyboard = wl_seat_get_keyboard(connection->seat());
     static const wl_keyboard_listener listener{
         .keymap =
@@ -83,7 +87,7 @@ std::string read_compositor_keymap() {
     } else {
         wl_keyboard_destroy(keyboard);
     }
-    return text;
+    return found;
 }
 
 }  // namespace tovarek::platform::gnome

@@ -31,7 +31,12 @@ private:
     std::unique_ptr<Keymap> keymap_;
 };
 
-// The keymap text the compositor of WAYLAND_DISPLAY sends its clients; empty when none can be read.
-std::string read_compositor_keymap();
+// The keymap text the compositor of WAYLAND_DISPLAY sends its clients.
+struct CompositorKeymap {
+    bool reached = false;     // a compositor answered
+    bool has_keyboard = false;  // its seat has a keyboard
+    std::string text;         // empty when none could be read
+};
+CompositorKeymap read_compositor_keymap();
 
 }  // namespace tovarek::platform::gnome

@@ -55,8 +55,10 @@ private:
         if (session_ && session_->alive()) return session_.get();
         if (session_) lost(service);
         if (service == Service::portal && !may_ask) return nullptr;
+        // mutter is tried again at most every two seconds; the portal whenever a phone connects,
+        // which the user does, so that its dialog never comes back by itself.
         const auto now = Clock::now();
-        if (attempted_ && now - last_attempt_ < retry_interval) return nullptr;
+        if (service == Service::mutter && attempted_ && now - last_attempt_ < retry_interval) return nullptr;
         attempted_ = true;
         last_attempt_ = now;
         if (service == Service::mutter) {
