@@ -141,3 +141,22 @@ def test_closing_the_window_mid_drag_releases_the_button_and_ends_the_session(xv
     wait_for(lambda: len(recorder.events("button")) >= 2, what="the release at exit")
     assert [(e["button"], e["state"]) for e in recorder.events("button")] == [(BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
     assert "closing the session" not in gnome_agent.stderr_text()
+
+
+def test_a_compositor_restart_is_noticed_and_a_new_session_made(mutter, gnome_agent, phone_factory):
+    phone = paired(phone_factory)
+    first = WaylandRecorder(mutter)
+    try:
+        pointer_over_window(phone, first)
+    finally:
+        first.stop()
+    mutter.restart()
+    second = WaylandRecorder(mutter)
+    try:
+        # The same phone goes on: its moves reach the new compositor through a new session.
+        wait_for(lambda: (phone.send({"type": "pointer_move", "dx": 40, "dy": 40}) or second.positions()),
+                 timeout=15, interval=0.5, what="the pointer in the restarted compositor")
+    finally:
+        second.stop()
+    assert "the session ended" in gnome_agent.stderr_text()
+    assert gnome_agent.process.poll() is None

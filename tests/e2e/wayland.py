@@ -111,10 +111,8 @@ class Compositor:
             command = ["sway", "-c", str(config)]
         else:
             command = ["weston", "--backend=headless-backend.so", "--socket=wayland-1", "--idle-time=0"]
-        with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen(
-                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command],
-                env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self._command, self._env = command, env
+        self._launch()
         try:
             self.socket = wait_for(self._socket, 20, what=f"{kind}'s socket")
             self.x_display = None
@@ -125,6 +123,21 @@ class Compositor:
         except AssertionError:
             self.stop()
             raise
+
+    def _launch(self):
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen(
+                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *self._command],
+                env=self._env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def restart(self):
+        """Stops the compositor and starts it again on the same socket name and session bus, as a
+        desktop does when its compositor crashed."""
+        stop_process(self.process, timeout=10)
+        for path in self.runtime.glob("wayland-*"):
+            path.unlink(missing_ok=True)
+        self._launch()
+        self.socket = wait_for(self._socket, 20, what=f"{self.kind}'s socket again")
 
     def _socket(self):
         assert self.process.poll() is None, f"{self.kind} exited: {self.log()}"
