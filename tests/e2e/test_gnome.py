@@ -147,7 +147,10 @@ def test_a_compositor_restart_is_noticed_and_a_new_session_made(mutter, gnome_ag
     phone = paired(phone_factory)
     first = WaylandRecorder(mutter)
     try:
-        pointer_over_window(phone, first)
+        # One of the two moves leaves the corner where the pointer is, whichever it is.
+        phone.send({"type": "pointer_move", "dx": 100, "dy": 100})
+        phone.send({"type": "pointer_move", "dx": -300, "dy": -300})
+        wait_for(lambda: first.positions(), what="the pointer over the window")
     finally:
         first.stop()
     mutter.restart()
