@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <mutex>
 
 #include "platform/gnome/service.h"
 #include "platform/linux/backend.h"
@@ -77,8 +75,6 @@ private:
 }  // namespace
 
 InputDevicePtr open_input(Service service) {
-    static std::once_flag exit_handler;
-    std::call_once(exit_handler, [] { std::atexit(close_at_exit); });
     // A new phone may bring the portal's dialog; mutter's session is made here if need be. Without
     // a session the device is still made: its events are dropped until one is made again, and
     // the window says why.

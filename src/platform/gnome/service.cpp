@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -69,6 +70,7 @@ private:
                 return nullptr;
             }
             session_ = std::move(*opened);
+            end_at_exit();
             state = State::ready;
             say({});
             return session_.get();
@@ -81,9 +83,16 @@ private:
             return nullptr;
         }
         session_ = std::move(outcome.session);
+        end_at_exit();
         state = State::ready;
         say(outcome.persisted ? "portal: allowed; the answer is kept for the next runs" : "portal: allowed");
         return session_.get();
+    }
+
+    // Whichever way the session was first made (a phone, or the window asking), it is ended at exit.
+    static void end_at_exit() {
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(gnome::close_at_exit); });
     }
 
     // The desktop ended the session (the user stopped it, the compositor restarted): said once, and
