@@ -128,4 +128,21 @@ Result<void> perform_key_action(Service service, const KeyAction& action) {
     return {};
 }
 
+Result<void> type_text(Service service, const std::string& text) {
+    return perform_key_action(service, KeyAction{text, {}});
+}
+
+Result<void> delete_backward(Service service, std::uint64_t count) {
+    if (count == 0) return {};
+    const bool sent = with_session(service, false, [&](RemoteDesktop& session) {
+        bool ok = true;
+        for (std::uint64_t i = 0; i < count && ok; ++i) {
+            ok = session.keysym(XKB_KEY_BackSpace, true) && session.keysym(XKB_KEY_BackSpace, false);
+        }
+        return ok;
+    });
+    if (!sent) return Error{"the remote desktop session took no keys"};
+    return {};
+}
+
 }  // namespace tovarek::platform::gnome

@@ -24,7 +24,14 @@ struct KeyPlan {
 // without a key in the layout fails the whole action; characters without one are skipped.
 Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std::uint32_t)>& layout_types);
 
-// Plans and sends an action through the session of service.
+// Plans and sends an action through the session of service: a key with modifiers, or text
+// (characters the layout lacks left out, logged once and named in the window's route lines).
 Result<void> perform_key_action(Service service, const KeyAction& action);
+
+// Types text with no modifiers held.
+Result<void> type_text(Service service, const std::string& text);
+
+// Taps BackSpace count times, all through the session at once.
+Result<void> delete_backward(Service service, std::uint64_t count);
 
 }  // namespace tovarek::platform::gnome
