@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Pointer latency and typing speed on a headless sway, beside the X11 figures of bench/run.
+"""Pointer latency and typing speed on a headless Wayland desktop, beside the X11 figures of
+bench/run: sway (the wlroots virtual pointer and keyboard; figures named wayland_*) or mutter
+(GNOME's remote desktop session on a private session bus; figures named gnome_*).
 
-The real agent (its window on a private Xvfb, its input through the wlroots virtual pointer and
-keyboard) is driven by a phone on 127.0.0.1; the recording Wayland window of the end-to-end
-tests, fullscreen in sway, stamps each event with CLOCK_MONOTONIC as it reads it. Prints one
-"name: value unit" line per figure; nothing is judged. Needs root (sway runs as nobody) and the
-built agent and tests/wayland_recorder.
-    flock /tmp/tovarek-e2e.lock python3 bench/wayland.py [BUILD_DIR]
+The real agent (its window on a private Xvfb) is driven by a phone on 127.0.0.1; the recording
+Wayland window of the end-to-end tests, fullscreen in the compositor, stamps each event with
+CLOCK_MONOTONIC as it reads it. Prints one "name: value unit" line per figure; nothing is judged.
+Needs root (the compositors run as nobody) and the built agent and tests/wayland_recorder.
+    flock /tmp/tovarek-e2e.lock python3 bench/wayland.py [BUILD_DIR [sway|mutter]]
 """
 import math
 import os
@@ -18,6 +19,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 if len(sys.argv) > 1:
     os.environ["TOVAREK_BUILD_DIR"] = str(Path(sys.argv[1]).resolve())
+KIND = sys.argv[2] if len(sys.argv) > 2 else "sway"
+PREFIX = {"sway": "wayland", "mutter": "gnome"}[KIND]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from conftest import Agent, Phone, Xvfb, wait_for  # noqa: E402
@@ -31,7 +34,7 @@ INTL20 = "äöüßéèçñå€жπøłΩ£¥ğשя"
 
 
 def figure(name, value, unit):
-    print(f"wayland_{name}: {value:.3g} {unit}", flush=True)
+    print(f"{PREFIX}_{name}: {value:.3g} {unit}", flush=True)
 
 
 def percentiles(name, values):
@@ -43,7 +46,8 @@ def percentiles(name, values):
 
 def place_pointer(phone, recorder, box=((400, 880), (40, 360))):
     """Moves the pointer into box, where the circles stay clear of the output's edges."""
-    phone.send({"type": "pointer_move", "dx": 1, "dy": 1})
+    # Large enough to move from rest: a compositor may tell the window nothing until the pointer moves.
+    phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
     wait_for(lambda: recorder.positions(), what="the pointer over the window")
     for _ in range(200):
         x, y = recorder.positions()[-1]
@@ -113,13 +117,17 @@ def keytaps(phone, recorder):
 
 def main():
     xvfb = Xvfb()
-    sway = Compositor("sway")
+    compositor = Compositor(KIND)
     recorder = agent = phone = None
     try:
-        recorder = WaylandRecorder(sway)
-        agent = Agent(xvfb.display, fakes=False, extra_env=sway.env()).wait_ready()
+        recorder = WaylandRecorder(compositor)
+        agent = Agent(xvfb.display, fakes=False,
+                      extra_env={**compositor.env(), "XDG_SESSION_TYPE": "wayland"}).wait_ready()
         phone = Phone(display=xvfb.display)
         assert phone.hello()["type"] == "connected"
+        if KIND == "mutter":
+            # A headless mutter's seat has a keyboard only once the agent's first key made one.
+            phone.send({"type": "key_tap", "key": "escape"})
         wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
         placer = Phone(display=xvfb.display)
         assert placer.hello()["type"] == "connected"
@@ -127,7 +135,8 @@ def main():
         placer.close()
         pointer(phone, recorder)
         typing(phone, recorder, "ascii100", ASCII100)
-        typing(phone, recorder, "intl20", INTL20)
+        if KIND == "sway":  # GNOME's layout cannot type what it lacks: nothing to time
+            typing(phone, recorder, "intl20", INTL20)
         keytaps(phone, recorder)
     finally:
         if phone:
@@ -136,7 +145,7 @@ def main():
             agent.stop()
         if recorder:
             recorder.stop()
-        sway.stop()
+        compositor.stop()
         xvfb.stop()
 
 

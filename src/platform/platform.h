@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "protocol/script_vocabulary.h"
@@ -94,6 +95,11 @@ bool permission_allowed_to_other_build(Permission permission);
 // session whose compositor offers no virtual pointer and keyboard, where the input goes
 // through X11 and reaches only the applications running under Xwayland. The window says so.
 bool input_reaches_only_x11_applications();
+
+// What the window says about the way input goes where it is not the system's plain one, a line
+// each: the route ("Input: GNOME remote desktop"), whether a dialog waits for the user's answer,
+// the characters the desktop's keyboard layout cannot type. Empty elsewhere. Never waits.
+std::vector<std::string> input_route_status();
 
 // Keys, posted by the agent itself on the handle's route; no process is started. Each presses
 // the modifiers in order, then its keys, and releases the modifiers in reverse; a key still down

@@ -40,6 +40,7 @@ Scene current_scene(const WindowApp& app) {
     return Scene{.panel = std::move(panel),
                  .permission_notices = app.permissions.notices(),
                  .start_at_login = app.start_at_login.status,
+                 .route_status = app.permissions.last.route_status,
                  .prompt = request ? std::optional(request->id) : std::nullopt,
                  .pairing_address = std::move(pairing_address),
                  .connected_version = app.shared.connected->version(),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "ui/autostart_checkbox.h"
@@ -19,6 +20,7 @@ struct Scene {
     PanelSnapshot panel;                  // with the input permission as the notice's cue
     PermissionNotices permission_notices; // which notice each permission gets
     platform::StartAtLoginStatus start_at_login = platform::StartAtLoginStatus::off;
+    std::vector<std::string> route_status{};  // what the input route's lines say
     std::optional<std::uint64_t> prompt;  // the request the approval prompt asks about
     // The page's address with its one-time secret; absent without a local address.
     std::optional<std::string> pairing_address;

@@ -40,7 +40,8 @@ bool ask_permissions_when_due(PermissionWatch& watch) {
     const bool first = !watch.asked_at;
     Permissions answers{.input = platform::accessibility_trusted(),
                         .screen_capture = platform::screen_capture_allowed(),
-                        .x11_applications_only = platform::input_reaches_only_x11_applications()};
+                        .x11_applications_only = platform::input_reaches_only_x11_applications(),
+                        .route_status = platform::input_route_status()};
     // A permission is remembered for this build once a run, when first seen allowed; while it is
     // missing, the agent looks whether an earlier build had it.
     if (answers.input && !watch.input_allowed_earlier) platform::remember_permission_allowed(Permission::input);
@@ -77,6 +78,14 @@ void one_permission_notice(const DrawContext& ui, platform::Permission permissio
 }  // namespace
 
 void permission_notice(const DrawContext& ui, const Permissions& permissions, const PermissionNotices& notices) {
+    if (!permissions.route_status.empty()) {
+        add_space(ui, 14.0f);
+        separator(ui);
+        for (const std::string& line : permissions.route_status) {
+            add_space(ui, 6.0f);
+            text(ui, ui.fonts.body, palette::notice_text, line, Wrap::at_panel_edge);
+        }
+    }
     const bool x11_only = permissions.x11_applications_only;
     const bool input_missing = notices.input != PermissionNotice::none;
     const bool screen_missing = notices.screen_capture != PermissionNotice::none;

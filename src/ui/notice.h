@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/notices.h"
@@ -18,6 +19,9 @@ struct Permissions {
     // A Wayland desktop without the virtual pointer and keyboard: input reaches only X11
     // applications, which no permission changes.
     bool x11_applications_only = false;
+    // Where input goes when it is not the system's plain way, and what the user should know about
+    // it (the portal's dialog waiting, characters the layout cannot type), a line each.
+    std::vector<std::string> route_status{};
     // Each permission allowed to an earlier build of the agent (macOS ties it to the signature).
     bool input_other_build = false;
     bool screen_capture_other_build = false;

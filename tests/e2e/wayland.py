@@ -2,7 +2,9 @@
 
 sway (wlroots: virtual pointer and keyboard) and weston (neither) refuse to run as root, so
 each runs as nobody with a private runtime directory that root's clients can still reach.
-sway's Xwayland lets in only its own user until the configuration's xhost lets root in too."""
+sway's Xwayland lets in only its own user until the configuration's xhost lets root in too.
+mutter (GNOME's compositor: a remote desktop interface on the session bus) runs the same way,
+with a private session bus of its own that lets root's agent in."""
 import json
 import os
 import shutil
@@ -29,6 +31,51 @@ exec sh -c 'xhost +si:localuser:root >/dev/null; echo "$DISPLAY" > "$XDG_RUNTIME
 """
 
 
+# A session bus for one test session: nobody's mutter and root's agent may both connect.
+BUS_CONFIG = """\
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  {services}
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionBus:
+    """A private dbus-daemon as nobody; services_dir: .service files it may start on demand."""
+
+    def __init__(self, runtime, services_dir=None):
+        self.socket = Path(runtime) / "bus"
+        config = Path(runtime) / "bus.conf"
+        services = f"<servicedir>{services_dir}</servicedir>" if services_dir else ""
+        config.write_text(BUS_CONFIG.format(socket=self.socket, services=services))
+        os.chown(config, NOBODY, NOBODY)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(runtime),
+               "XDG_RUNTIME_DIR": str(runtime), "LANG": "C.UTF-8"}
+        self.process = subprocess.Popen(
+            ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+             "dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        wait_for(lambda: self.process.poll() is not None or self.socket.is_socket(), 10, what="the session bus")
+        assert self.process.poll() is None, "dbus-daemon exited"
+
+    @property
+    def address(self):
+        return f"unix:path={self.socket}"
+
+    def stop(self):
+        stop_process(self.process)
+
+
 def require(*programs):
     for program in programs:
         if shutil.which(program) is None:
@@ -50,7 +97,13 @@ class Compositor:
         self.log_path = Path(tempfile.mkstemp(prefix=f"tovarek-{kind}-", suffix=".log")[1])
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.runtime),
                "XDG_RUNTIME_DIR": str(self.runtime), "LANG": "C.UTF-8"}
-        if kind == "sway":
+        self.bus = None
+        if kind == "mutter":
+            self.bus = SessionBus(self.runtime)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+            command = ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x720",
+                       "--wayland-display", "wayland-1"]
+        elif kind == "sway":
             config = self.runtime / "config"
             config.write_text(SWAY_CONFIG)
             os.chown(config, NOBODY, NOBODY)
@@ -58,10 +111,8 @@ class Compositor:
             command = ["sway", "-c", str(config)]
         else:
             command = ["weston", "--backend=headless-backend.so", "--socket=wayland-1", "--idle-time=0"]
-        with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen(
-                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command],
-                env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self._command, self._env = command, env
+        self._launch()
         try:
             self.socket = wait_for(self._socket, 20, what=f"{kind}'s socket")
             self.x_display = None
@@ -72,6 +123,21 @@ class Compositor:
         except AssertionError:
             self.stop()
             raise
+
+    def _launch(self):
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen(
+                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *self._command],
+                env=self._env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def restart(self):
+        """Stops the compositor and starts it again on the same socket name and session bus, as a
+        desktop does when its compositor crashed."""
+        stop_process(self.process, timeout=10)
+        for path in self.runtime.glob("wayland-*"):
+            path.unlink(missing_ok=True)
+        self._launch()
+        self.socket = wait_for(self._socket, 20, what=f"{self.kind}'s socket again")
 
     def _socket(self):
         assert self.process.poll() is None, f"{self.kind} exited: {self.log()}"
@@ -84,10 +150,15 @@ class Compositor:
         return self.log_path.read_text(errors="replace")[-2000:]
 
     def env(self):
-        return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime)}
+        env = {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime)}
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        return env
 
     def stop(self):
         stop_process(self.process, timeout=10)
+        if self.bus:
+            self.bus.stop()
         shutil.rmtree(self.runtime, ignore_errors=True)
         self.log_path.unlink(missing_ok=True)
 

@@ -82,6 +82,7 @@ bool accessibility_trusted() {
     return trusted;
 }
 bool input_reaches_only_x11_applications() { return false; }
+std::vector<std::string> input_route_status() { return {}; }
 void open_accessibility_settings() {}
 bool screen_capture_allowed() {
     std::lock_guard lock(recording_mutex);

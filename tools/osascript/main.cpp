@@ -76,10 +76,13 @@ int main(int argc, char** argv) {
 
     if (const auto* volume = std::get_if<VolumeScript>(&*parsed)) return outcome(perform_volume(*volume));
     const auto& action = std::get<KeyAction>(*parsed);
-    // The same choice as the agent's: a Wayland session with the wlroots protocols, else X11.
+    // The agent's choice, as far as the helper goes: a Wayland session with the wlroots protocols,
+    // else X11. The remote desktop sessions are the agent's own; the helper has none.
     using namespace tovarek::platform;
-    if (choose_input_route(read_session_environment(), wayland::compositor_offers_virtual_input).route ==
-        InputRoute::wayland) {
+    const RouteProbes probes{.offers_virtual_input = wayland::compositor_offers_virtual_input,
+                             .offers_gnome_session = [] { return false; },
+                             .offers_portal_session = [] { return false; }};
+    if (choose_input_route(read_session_environment(), probes).route == InputRoute::wayland) {
         return outcome(perform_on_wayland(action));
     }
     return outcome(perform_on_x11(action));

@@ -1,8 +1,9 @@
 #pragma once
 
-// Linux has two ways to post input, chosen once at run time (route.h): XTest on an X server,
-// and the wlroots virtual pointer and keyboard on a Wayland compositor. Each implements
-// this interface; dispatch.cpp forwards the seam's functions to the chosen one.
+// Linux has four ways to post input, chosen once at run time (route.h): XTest on an X server,
+// the wlroots virtual pointer and keyboard on a Wayland compositor, and a remote-desktop session
+// on the session bus (mutter's own on GNOME, or the desktop portal's). Each implements this
+// interface; dispatch.cpp forwards the seam's functions to the chosen one.
 
 #include <cstdint>
 #include <optional>
@@ -47,5 +48,10 @@ bool input_ready();
 // The agent's one virtual keyboard, shared by every worker.
 Result<void> perform_key_action(const KeyAction& action);
 }  // namespace wayland
+
+namespace gnome {
+enum class Service;
+InputDevicePtr open_input(Service service);
+}  // namespace gnome
 
 }  // namespace tovarek::platform

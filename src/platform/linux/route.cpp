@@ -21,16 +21,21 @@ SessionEnvironment read_session_environment() {
     };
 }
 
-bool known_route_setting(const std::string& setting) { return setting == "wayland" || setting == "x11"; }
+bool known_route_setting(const std::string& setting) {
+    return setting == "wayland" || setting == "x11" || setting == "gnome" || setting == "portal";
+}
 
-RouteChoice choose_input_route(const SessionEnvironment& environment,
-                               const std::function<bool()>& offers_virtual_input) {
+RouteChoice choose_input_route(const SessionEnvironment& environment, const RouteProbes& probes) {
     if (environment.setting == "wayland") return {InputRoute::wayland, false};
     if (environment.setting == "x11") return {InputRoute::x11, false};
+    if (environment.setting == "gnome") return {InputRoute::gnome, false};
+    if (environment.setting == "portal") return {InputRoute::portal, false};
     const bool wayland_session = (environment.wayland_display && !environment.wayland_display->empty()) ||
                                  environment.session_type == "wayland";
     if (!wayland_session) return {InputRoute::x11, false};
-    if (offers_virtual_input()) return {InputRoute::wayland, false};
+    if (probes.offers_virtual_input()) return {InputRoute::wayland, false};
+    if (probes.offers_gnome_session()) return {InputRoute::gnome, false};
+    if (probes.offers_portal_session()) return {InputRoute::portal, false};
     return {InputRoute::x11, true};
 }
 
