@@ -40,6 +40,8 @@ bool PointerModel::step(Delta d) {
     const double dx = std::strtod(text, nullptr);
     std::snprintf(text, sizeof text, "%.3f", d.dy);
     const double dy = std::strtod(text, nullptr);
+    ix = 0;
+    iy = 0;
     vx = 0.65 * dx + 0.35 * vx;
     vy = 0.65 * dy + 0.35 * vy;
     if (std::fabs(vx) < 0.08 && std::fabs(vy) < 0.08) {
@@ -51,8 +53,8 @@ bool PointerModel::step(Delta d) {
     const double factor = speed < 1.2 ? 0.82 : speed < 4.0 ? 0.96 : speed < 10.0 ? 1.08 : 1.18;
     const double mx = (vx * 1.8) * factor + rx;
     const double my = (vy * 1.8) * factor + ry;
-    const std::int32_t ix = truncate_i32(mx);
-    const std::int32_t iy = truncate_i32(my);
+    ix = truncate_i32(mx);
+    iy = truncate_i32(my);
     rx = mx - ix;
     ry = my - iy;
     return ix != 0 || iy != 0;

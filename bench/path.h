@@ -23,6 +23,7 @@ std::string pointer_move_frame(Delta d);
 struct PointerModel {
     double vx = 0, vy = 0;
     double rx = 0, ry = 0;
+    std::int32_t ix = 0, iy = 0;  // the motion of the last step, in whole pixels
 
     // True when the agent posts a motion for this delta.
     bool step(Delta d);

@@ -181,4 +181,41 @@ EchoServerHandle start_echo_server() {
 
 std::uint16_t echo_port(const EchoServer& server) { return server.acceptor.local_endpoint().port(); }
 
+struct FrameServer {
+    asio::io_context context;
+    tcp::acceptor acceptor{context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+    std::thread thread;
+};
+
+void FrameServerDeleter::operator()(FrameServer* server) const {
+    boost::system::error_code ignored;
+    server->acceptor.close(ignored);
+    if (server->thread.joinable()) server->thread.join();
+    delete server;
+}
+
+FrameServerHandle start_frame_server(std::function<void(std::string_view)> on_frame) {
+    FrameServerHandle server(new FrameServer);
+    server->thread = std::thread([s = server.get(), on_frame = std::move(on_frame)] {
+        try {
+            tcp::socket socket = s->acceptor.accept();
+            socket.set_option(tcp::no_delay(true));
+            websocket::stream<tcp::socket> ws(std::move(socket));
+            ws.accept();
+            beast::flat_buffer buffer;
+            for (;;) {
+                ws.read(buffer);
+                const auto data = buffer.cdata();
+                on_frame(std::string_view(static_cast<const char*>(data.data()), data.size()));
+                buffer.clear();
+            }
+        } catch (const boost::system::system_error&) {
+            // The phone went away or the server is being stopped.
+        }
+    });
+    return server;
+}
+
+std::uint16_t frame_port(const FrameServer& server) { return server.acceptor.local_endpoint().port(); }
+
 }  // namespace bench

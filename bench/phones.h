@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,5 +48,18 @@ using EchoServerHandle = std::unique_ptr<EchoServer, EchoServerDeleter>;
 
 EchoServerHandle start_echo_server();
 std::uint16_t echo_port(const EchoServer& server);
+
+// A server that reads one phone's frames on an ephemeral 127.0.0.1 port and hands each frame's
+// text to on_frame on its one thread, before it reads the next: no queue, no second thread.
+// Answers nothing. Like the echo server it serves exactly one phone, which must connect and close
+// before the handle is destroyed.
+struct FrameServer;
+struct FrameServerDeleter {
+    void operator()(FrameServer* server) const;
+};
+using FrameServerHandle = std::unique_ptr<FrameServer, FrameServerDeleter>;
+
+FrameServerHandle start_frame_server(std::function<void(std::string_view)> on_frame);
+std::uint16_t frame_port(const FrameServer& server);
 
 }  // namespace bench

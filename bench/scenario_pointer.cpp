@@ -13,6 +13,7 @@
 #include "path.h"
 #include "phones.h"
 #include "proc.h"
+#include "reference.h"
 #include "scenarios.h"
 #include "stats.h"
 
@@ -193,6 +194,32 @@ PacedRun paced_run(Observer& observer, std::vector<PhoneHandle>& phones, double 
     return run;
 }
 
+// The agent's turns and the reference's turns are interleaved in this many rounds.
+constexpr int kRounds = 5;
+
+// Latencies and losses summed over a scenario's rounds.
+struct Tally {
+    std::vector<std::int64_t> latencies;
+    double lost = 0;
+    double cpu = 0;  // summed percent of one core; negative rounds (not sampled) add nothing
+
+    void add(const PacedRun& run) {
+        latencies.insert(latencies.end(), run.latencies.begin(), run.latencies.end());
+        lost += static_cast<double>(run.sent.moving.size()) - static_cast<double>(run.latencies.size());
+        if (run.cpu > 0) cpu += run.cpu;
+    }
+};
+
+// One phone drawing its circle to the one-thread reference server, timed as the agent is.
+PacedRun reference_run(Observer& observer, double rate_hz, double seconds) {
+    auto server = start_reference_server();
+    std::vector<PhoneHandle> phones;
+    phones.push_back(connect_phone(reference_port(*server)));
+    PacedRun run = paced_run(observer, phones, rate_hz, seconds, 0);
+    close_phone(*phones[0]);
+    return run;
+}
+
 }  // namespace
 
 void pointer_latency(double rate_hz, double seconds, pid_t agent) {
@@ -225,23 +252,44 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
     print_latency("floor_xtest_" + rate, floor);
     dump_stamps("floor_xtest_" + rate, posted, floor_motions);
 
-    // The agent: one phone, frames written at rate_hz.
-    prepare_pointer(*observer);
-    auto phones = connect_phones(1);
-    const auto [sent, latencies, motions, cpu] = paced_run(*observer, phones, rate_hz, seconds, agent);
-    close_phone(*phones[0]);
-
+    // The agent and the one-thread reference take turns, a round each, so that a change in the
+    // machine's load during the run weighs on both alike.
     const std::string name = "pointer_" + rate;
-    dump_stamps(name, sent.moving, motions);
-    print_latency(name, latencies);
-    print_figure(name + "_lost", static_cast<double>(sent.moving.size()) - static_cast<double>(latencies.size()),
-                 "messages");
+    const std::string reference_name = "reference_" + rate;
+    Tally agent_tally;
+    Tally reference_tally;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string suffix = "_round" + std::to_string(round + 1);
+        prepare_pointer(*observer);
+        auto phones = connect_phones(1);
+        const PacedRun run = paced_run(*observer, phones, rate_hz, seconds / kRounds, agent);
+        close_phone(*phones[0]);
+        dump_stamps(name + suffix, run.sent.moving, run.motions);
+        agent_tally.add(run);
+
+        prepare_pointer(*observer);
+        const PacedRun reference = reference_run(*observer, rate_hz, seconds / kRounds);
+        dump_stamps(reference_name + suffix, reference.sent.moving, reference.motions);
+        reference_tally.add(reference);
+    }
+
+    print_latency(name, agent_tally.latencies);
+    print_figure(name + "_lost", static_cast<double>(agent_tally.lost), "messages");
     const double floor_p99 = to_ms(percentile(floor, 99)) + to_ms(percentile(echo, 99)) / 2;
-    const double agent_p99 = to_ms(percentile(latencies, 99));
+    const double agent_p99 = to_ms(percentile(agent_tally.latencies, 99));
     print_figure(name + "_floor_p99", floor_p99, "ms");
     print_figure(name + "_added_p99", agent_p99 - floor_p99, "ms");
     print_figure(name + "_added_p99_to_floor", floor_p99 > 0 ? (agent_p99 - floor_p99) / floor_p99 : 0, "x");
-    print_cpu(name, cpu);
+    print_cpu(name, agent_tally.cpu / kRounds);
+
+    print_latency(reference_name, reference_tally.latencies);
+    print_figure(reference_name + "_lost", static_cast<double>(reference_tally.lost), "messages");
+    for (const double p : {50.0, 99.0}) {
+        const double ours = static_cast<double>(percentile(agent_tally.latencies, p));
+        const double theirs = static_cast<double>(percentile(reference_tally.latencies, p));
+        print_figure(name + "_p" + std::to_string(static_cast<int>(p)) + "_to_reference", theirs > 0 ? ours / theirs : 0,
+                     "x");
+    }
 }
 
 void pointer_flood(double seconds, pid_t agent) {

@@ -13,7 +13,8 @@ namespace bench {
 // (0: not sampled).
 
 // Pointer latency at rate_hz for seconds, beside its floors (XTest posted directly, the
-// loopback WebSocket round trip) and the agent's hello round trip.
+// loopback WebSocket round trip), the agent's hello round trip, and the one-thread reference
+// server (bench/reference.h) driven and timed the same way in rounds taken in turn with the agent.
 void pointer_latency(double rate_hz, double seconds, pid_t agent);
 
 // One phone sending as fast as it can for seconds: messages performed per second and the
