@@ -1,16 +1,21 @@
 #include "core/crypto.h"
 
-#include <array>
 #include <stdexcept>
 #include <vector>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include "core/crypto_backend.h"
 
 namespace tovarek {
 namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
 
 std::string to_hex(const unsigned char* bytes, std::size_t n) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -23,20 +28,9 @@ std::string to_hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::string random_hex(std::size_t n) {
     std::vector<unsigned char> bytes(n);
-    if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) {
-        throw std::runtime_error("the system's random source gave no bytes");
-    }
+    if (!fill_random(bytes.data(), n)) throw std::runtime_error("the system's random source gave no bytes");
     return to_hex(bytes.data(), n);
 }
 
@@ -51,18 +45,6 @@ std::optional<std::string> from_hex(std::string_view hex) {
         out += static_cast<char>(high << 4 | low);
     }
     return out;
-}
-
-std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(), &length);
-    return to_hex(digest.data(), length);
-}
-
-bool same_secret(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace tovarek
