@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/config_home.h"
 #include "core/crypto.h"
 #include "core/log.h"
 #include "core/result.h"
@@ -184,12 +185,10 @@ std::optional<std::filesystem::path> config_folder() {
     if (home == nullptr || *home != '/') return std::nullopt;
     return std::filesystem::path(home) / "Library" / "Application Support" / "Tovarek";
 #else
-    // The XDG base directory rules: a relative path in the variable is ignored.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-        return std::filesystem::path(config) / "tovarek";
-    }
-    if (home == nullptr || *home != '/') return std::nullopt;
-    return std::filesystem::path(home) / ".config" / "tovarek";
+    (void)home;
+    const auto config = xdg_config_home();
+    if (!config) return std::nullopt;
+    return *config / "tovarek";
 #endif
 }
 

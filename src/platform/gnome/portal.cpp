@@ -1,5 +1,6 @@
 #include "platform/gnome/portal.h"
 
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/config_home.h"
 #include "core/log.h"
 
 namespace tovarek::platform::gnome {
@@ -148,15 +150,7 @@ std::string request_path_sender(const std::string& unique_name) {
 }
 
 fs::path default_token_file() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home != nullptr ? home : "") / ".config";
-    }
-    return base / "tovarek" / "portal-restore-token";
+    return xdg_config_home().value_or(fs::path(".config")) / "tovarek" / "portal-restore-token";
 }
 
 bool portal_offers_remote_desktop() {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_home.h"
 #include "platform/platform.h"
 
 namespace tovarek::platform {
@@ -19,18 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $XDG_CONFIG_HOME/autostart/tovarek.desktop; XDG base directories ignore a
-// relative XDG_CONFIG_HOME and use ~/.config then.
+// $XDG_CONFIG_HOME/autostart/tovarek.desktop (~/.config/autostart/ by default). Without a
+// configuration folder a relative path, which no desktop reads and nothing writes.
 fs::path autostart_file() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home != nullptr ? home : "") / ".config";
-    }
-    return base / "autostart" / "tovarek.desktop";
+    return xdg_config_home().value_or(fs::path(".config")) / "autostart" / "tovarek.desktop";
 }
 
 // The running binary as an Exec argument: quoted, with the characters a desktop entry

@@ -44,6 +44,7 @@ std::optional<std::string> pictures_entry(std::istream& file, const std::string&
 }  // namespace
 
 std::string screenshot_folder(const std::string& home) {
+    // The home given is the one the screenshot goes under, also where HOME itself is unusable.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::filesystem::path base = config != nullptr && config[0] == '/' ? std::filesystem::path(config)
                                                                               : std::filesystem::path(home) / ".config";

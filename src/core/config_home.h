@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace tovarek {
+
+// The user's configuration folder by the XDG base directory rules: $XDG_CONFIG_HOME when it is an
+// absolute path (a relative one is ignored), else $HOME/.config. Nothing when neither gives an
+// absolute path, rather than a folder relative to wherever the agent was started.
+std::optional<std::filesystem::path> xdg_config_home();
+
+}  // namespace tovarek
