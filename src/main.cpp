@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto window_failure =
+    const Result<void> shown =
         run_window(std::move(state), instance && *instance ? instance->get() : nullptr, print_pairing);
     // Closing the window ends the agent: every thread is stopped and joined, and a child
     // process still running is ended rather than waited for.
     network->stop();
-    if (window_failure) {
-        log_error("Error: " + *window_failure);
+    if (!shown) {
+        log_error("Error: " + shown.error().message);
         return 1;
     }
     return 0;

@@ -102,10 +102,10 @@ Scale window_scale(GLFWwindow* window) {
     return Scale{pixels_per_point, pixels_per_point / pixels_per_coord};
 }
 
-std::string glfw_error(const char* fallback) {
+Error glfw_error(const char* fallback) {
     const char* description = nullptr;
     glfwGetError(&description);
-    return description != nullptr ? description : fallback;
+    return Error{description != nullptr ? description : fallback};
 }
 
 // Set by the window's callbacks, on the main thread: the user did something to the window,
@@ -259,9 +259,9 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
 
 }  // namespace
 
-std::optional<std::string> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing) {
+Result<void> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
-    if (!icon) return "app icon should decode";
+    if (!icon) return Error{"app icon should decode"};
 
     if (glfwInit() != GLFW_TRUE) return glfw_error("the window system could not be initialised");
     const GlfwLibrary library;
@@ -297,7 +297,7 @@ std::optional<std::string> run_window(SharedState state, platform::InstanceLock*
     WindowEvents events;
     watch_input(window.get(), events);
     const ImGuiSession imgui(window.get());
-    if (!imgui.ready()) return std::string("the OpenGL 3.2 drawing context could not be used");
+    if (!imgui.ready()) return Error{"the OpenGL 3.2 drawing context could not be used"};
     // A phone asking to be allowed wakes the event loop, so that the prompt shows at once.
     const auto approvals = state.approvals;
     approvals->set_on_change([] { glfwPostEmptyEvent(); });
@@ -321,7 +321,7 @@ std::optional<std::string> run_window(SharedState state, platform::InstanceLock*
     watched.pairing_secret->set_on_change({});
     watched.phones->set_on_change({});
     watched.connected->set_on_change({});
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace tovarek
