@@ -44,7 +44,9 @@ def test_the_page_reconnects_after_a_drop_and_says_when_it_is_declined(xvfb):
 
         # Declined: it says for how long the computer turns it away, and only then offers to ask again.
         hellos = len(browser.sent_of("hello"))
-        browser.js("localStorage.setItem('tovarek.deviceName', 'Second phone'); location.reload();")
+        # Another phone: a new name, and no device key from the first one's approval.
+        browser.js("localStorage.setItem('tovarek.deviceName', 'Second phone'); "
+                   "localStorage.removeItem('tovarek.deviceKey'); location.reload();")
         wait_for(lambda: browser.sent_of("hello") and browser.sent_of("hello")[-1]["device_name"] == "Second phone",
                  20, what="the hello under the new name")
         decline_in_window(xvfb.display)

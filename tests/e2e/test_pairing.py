@@ -89,7 +89,10 @@ def no_prompt_meanwhile(display, browser, seconds=20):
 
 
 def button_centres(display, window):
-    """The centres of the window's push buttons (their idle fill), from the top."""
+    """The centres of the window's push buttons (their idle fill), from the top. The pointer is
+    moved off them first: a hovered button is drawn lighter."""
+    xdotool(display, "mousemove", "--window", window, "1", "1")
+    time.sleep(0.3)
     width, height, data = window_pixels(display, window)
     fill = bytes(BUTTON_FILL)
     rows = []

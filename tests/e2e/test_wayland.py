@@ -225,10 +225,11 @@ def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, sta
         shot = window_checks.screenshot_when(xvfb.display, window, "window-x11-only-notice",
                                              lambda s: s.ink(window_checks.NOTICE) >= 200, "the X11-only notice")
         assert len(shot.lines(window_checks.BUTTON_FILL)) == 2
-        # Input goes on through X11 (the test's Xvfb stands in for Xwayland).
+        # Input goes on through X11 (the test's Xvfb stands in for Xwayland). The phone is let in
+        # first: the recorder's window would cover the prompt at the top of the agent's.
+        phone = paired(phone_factory)
         keys = XRecorder(xvfb.display)
         try:
-            phone = paired(phone_factory)
             phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
             phone.send({"type": "text_input", "text": "x"})
             wait_for(lambda: keys.text() == "x", what="the key through X11")
