@@ -140,10 +140,18 @@ def ring_pixels(display, window, centre, left=60, right=60, half_height=30):
 def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_shows(
         xvfb, start_agent, phone_factory):
     start_agent()
+    window = find_window(xvfb.display)
+    xdotool(xvfb.display, "mousemove", "--window", window, "1", "1")
     phone = phone_factory()
     asks_the_user(phone, "Moto")
-    window = find_window(xvfb.display)
-    allow, decline = wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt's buttons")
+
+    def settled_buttons():
+        # The same buttons in two frames apart: the prompt has been laid out.
+        first = prompt_buttons(xvfb.display, window)
+        time.sleep(0.3)
+        return first if first and first == prompt_buttons(xvfb.display, window) else None
+
+    allow, decline = wait_for(settled_buttons, what="the prompt's buttons")
     # A click on the panel's empty right edge, then the pointer resting on Decline.
     xdotool(xvfb.display, "mousemove", "--window", window, "550", str(allow[1] + 120), "click", "1")
     xdotool(xvfb.display, "mousemove", "--window", window, str(decline[0]), str(decline[1]))
