@@ -1,7 +1,5 @@
 // Linux (GNOME and the portal): each worker's pointer, posted through the shared remote-desktop
 // session.
-#include <linux/input-event-codes.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -16,15 +14,6 @@ namespace {
 
 // The same cap as the other routes: at most 1000 wheel steps per call.
 constexpr std::int32_t max_wheel_steps = 1000;
-
-std::uint32_t linux_button(Button button) {
-    switch (button) {
-    case Button::left: return BTN_LEFT;
-    case Button::middle: return BTN_MIDDLE;
-    case Button::right: return BTN_RIGHT;
-    }
-    return BTN_LEFT;
-}
 
 // One worker's view of the session: which buttons this phone holds, so that they are released
 // when it goes. The desktop counts double clicks itself from the press times.
@@ -47,19 +36,19 @@ public:
     }
 
     void press(Button button) override {
-        if (with_session(service_, false, [&](RemoteDesktop& s) { return s.button(linux_button(button), true); })) {
+        if (with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), true); })) {
             held_[static_cast<std::size_t>(button)] = true;
         }
     }
 
     void release(Button button) override {
-        with_session(service_, false, [&](RemoteDesktop& s) { return s.button(linux_button(button), false); });
+        with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), false); });
         held_[static_cast<std::size_t>(button)] = false;
     }
 
     void click(Button button) override {
         with_session(service_, false, [&](RemoteDesktop& s) {
-            return s.button(linux_button(button), true) && s.button(linux_button(button), false);
+            return s.button(evdev_button(button), true) && s.button(evdev_button(button), false);
         });
         held_[static_cast<std::size_t>(button)] = false;
     }

@@ -5,6 +5,8 @@
 // on the session bus (mutter's own on GNOME, or the desktop portal's). Each implements this
 // interface; dispatch.cpp forwards the seam's functions to the chosen one.
 
+#include <linux/input-event-codes.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,16 @@ struct InputDevice {
     virtual Result<void> text(std::string_view text, const Modifiers& modifiers) = 0;
     virtual Result<void> delete_backward(std::uint64_t count) = 0;
 };
+
+// The kernel's code for a button (BTN_LEFT, ...), as the Wayland and remote-desktop routes send it.
+inline std::uint32_t evdev_button(Button button) {
+    switch (button) {
+    case Button::left: return BTN_LEFT;
+    case Button::middle: return BTN_MIDDLE;
+    case Button::right: return BTN_RIGHT;
+    }
+    return BTN_LEFT;
+}
 
 namespace x11 {
 InputDevicePtr open_input();

@@ -1,6 +1,4 @@
 // Linux (Wayland): the pointer through the wlroots virtual pointer.
-#include <linux/input-event-codes.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,15 +17,6 @@ namespace {
 constexpr std::int64_t max_wheel_steps = 1000;
 // The axis length one wheel step stands for, as a mouse wheel reports it.
 constexpr int axis_per_step = 15;
-
-std::uint32_t linux_button(Button button) {
-    switch (button) {
-    case Button::left: return BTN_LEFT;
-    case Button::middle: return BTN_MIDDLE;
-    case Button::right: return BTN_RIGHT;
-    }
-    return BTN_LEFT;
-}
 
 int clamp_motion(std::int32_t value) {
     return std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
@@ -115,7 +104,7 @@ public:
 
 private:
     void post_button(Button button, std::uint32_t state) {
-        zwlr_virtual_pointer_v1_button(pointer_, Connection::now_ms(), linux_button(button), state);
+        zwlr_virtual_pointer_v1_button(pointer_, Connection::now_ms(), evdev_button(button), state);
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
 
