@@ -101,9 +101,9 @@ std::optional<std::string> receive_text(Phone& phone, int timeout_ms) {
 namespace {
 
 // The user's part: Return on the agent's prompt. Sent to the window itself, held while a frame
-// begins (the toolkit reads keys at frame start).
+// begins (the toolkit reads keys at frame start). The title names a waiting phone.
 void approve_in_window() {
-    std::system("w=$(xdotool search --onlyvisible --name '^Tovarek$' 2>/dev/null | head -n1); "
+    std::system("w=$(xdotool search --onlyvisible --name '^Tovarek( |$)' 2>/dev/null | head -n1); "
                 "[ -n \"$w\" ] && xdotool keydown --window \"$w\" Return sleep 0.15 keyup --window \"$w\" Return");
 }
 
