@@ -1,5 +1,5 @@
 // tovarek-load: the phones and the X observer of the end-to-end benchmarks.
-//   tovarek-load pointer RATE_HZ SECONDS [AGENT_PID]
+//   tovarek-load pointer RATE_HZ SECONDS [AGENT_PID [second-phone]]
 //   tovarek-load flood SECONDS [AGENT_PID]
 //   tovarek-load scale PHONES RATE_HZ SECONDS [AGENT_PID]
 //   tovarek-load typing
@@ -18,8 +18,8 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: tovarek-load pointer RATE SECONDS [PID] | flood SECONDS [PID] | scale PHONES RATE SECONDS [PID] |\n"
-               "       typing |\n"
+    std::fputs("usage: tovarek-load pointer RATE SECONDS [PID [second-phone]] | flood SECONDS [PID] |\n"
+               "       scale PHONES RATE SECONDS [PID] | typing |\n"
                "       idle PID SECONDS COUNTS | startup AGENT RUNS\n",
                stderr);
     return 2;
@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage();
     try {
         const std::string& what = args[0];
-        if (what == "pointer" && (args.size() == 3 || args.size() == 4)) {
-            bench::pointer_latency(std::stod(args[1]), std::stod(args[2]), optional_pid(args, 3));
+        if (what == "pointer" && (args.size() == 3 || args.size() == 4 ||
+                                  (args.size() == 5 && args[4] == "second-phone"))) {
+            bench::pointer_latency(std::stod(args[1]), std::stod(args[2]), optional_pid(args, 3), args.size() == 5);
         } else if (what == "flood" && (args.size() == 2 || args.size() == 3)) {
             bench::pointer_flood(std::stod(args[1]), optional_pid(args, 2));
         } else if (what == "scale" && (args.size() == 4 || args.size() == 5)) {

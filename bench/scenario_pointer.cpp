@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +212,13 @@ struct Tally {
     }
 };
 
+// Percent of latencies over limit_ns.
+double share_over(const std::vector<std::int64_t>& latencies, std::int64_t limit_ns) {
+    if (latencies.empty()) return 0;
+    const auto over = std::count_if(latencies.begin(), latencies.end(), [&](std::int64_t l) { return l > limit_ns; });
+    return 100.0 * static_cast<double>(over) / static_cast<double>(latencies.size());
+}
+
 // One phone drawing its circle to the one-thread reference server, timed as the agent is.
 PacedRun reference_run(Observer& observer, double rate_hz, double seconds) {
     auto server = start_reference_server();
@@ -220,11 +229,44 @@ PacedRun reference_run(Observer& observer, double rate_hz, double seconds) {
     return run;
 }
 
+// A second phone that scrolls through the agent at 125 Hz until it is destroyed: load on the
+// agent's reading threads, a second worker and the X server, with no motion for the observer.
+class ScrollingPhone {
+public:
+    ScrollingPhone() : phone_(connect_phone(kPort)) {
+        if (!say_hello(*phone_, "bench-phone-2", 20000)) throw std::runtime_error("no connected reply to a hello");
+        thread_ = std::thread([this] {
+            constexpr std::int64_t period = kSecond / 125;
+            const std::int64_t start = now_ns();
+            for (std::int64_t k = 1; !stop_; ++k) {
+                sleep_until_ns(start + k * period);
+                // Down and up in turn, so that a page under the pointer ends where it was.
+                send_text(*phone_, k % 2 == 0 ? R"({"type":"scroll","dx":0,"dy":1})"
+                                              : R"({"type":"scroll","dx":0,"dy":-1})");
+            }
+        });
+    }
+    ~ScrollingPhone() {
+        stop_ = true;
+        thread_.join();
+        close_phone(*phone_);
+    }
+    ScrollingPhone(const ScrollingPhone&) = delete;
+    ScrollingPhone& operator=(const ScrollingPhone&) = delete;
+
+private:
+    PhoneHandle phone_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
-void pointer_latency(double rate_hz, double seconds, pid_t agent) {
+void pointer_latency(double rate_hz, double seconds, pid_t agent, bool second_phone) {
     auto observer = start_observer();
     const std::string rate = rate_name(rate_hz);
+    std::optional<ScrollingPhone> scrolling;
+    if (second_phone) scrolling.emplace();
 
     // Floor 1: the loopback WebSocket round trip with a trivial Beast echo server.
     std::vector<std::int64_t> echo;
@@ -284,6 +326,10 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent) {
 
     print_latency(reference_name, reference_tally.latencies);
     print_figure(reference_name + "_lost", static_cast<double>(reference_tally.lost), "messages");
+    // This guest sometimes wakes a thread on an idle processor some 2.8 ms late, whoever posts;
+    // the share of such frames moves a p50 more than anything either server does.
+    print_figure(name + "_over_1ms", share_over(agent_tally.latencies, 1'000'000), "%");
+    print_figure(reference_name + "_over_1ms", share_over(reference_tally.latencies, 1'000'000), "%");
     for (const double p : {50.0, 99.0}) {
         const double ours = static_cast<double>(percentile(agent_tally.latencies, p));
         const double theirs = static_cast<double>(percentile(reference_tally.latencies, p));

@@ -15,7 +15,9 @@ namespace bench {
 // Pointer latency at rate_hz for seconds, beside its floors (XTest posted directly, the
 // loopback WebSocket round trip), the agent's hello round trip, and the one-thread reference
 // server (bench/reference.h) driven and timed the same way in rounds taken in turn with the agent.
-void pointer_latency(double rate_hz, double seconds, pid_t agent);
+// With second_phone, another phone scrolls through the agent at 125 Hz all the while (it moves no
+// pointer, so the matching of frames to motions holds).
+void pointer_latency(double rate_hz, double seconds, pid_t agent, bool second_phone = false);
 
 // One phone sending as fast as it can for seconds: messages performed per second and the
 // largest backlog (sent but not yet performed).

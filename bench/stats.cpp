@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace bench {
@@ -16,9 +17,15 @@ std::int64_t percentile(std::vector<std::int64_t> samples, double p) {
 }
 
 void print_figure(std::string_view name, double value, std::string_view unit) {
+    // A step run again under load names its figures apart (bench/run sets the prefix).
+    static const std::string prefix = [] {
+        const char* set = std::getenv("BENCH_FIGURE_PREFIX");
+        return std::string(set != nullptr ? set : "");
+    }();
+    const std::string full = prefix + std::string(name);
     // Three significant decimals where it matters, none for large counts.
     const char* format = std::fabs(value) >= 1000 ? "%.*s: %.0f %.*s\n" : "%.*s: %.3g %.*s\n";
-    std::printf(format, static_cast<int>(name.size()), name.data(), value, static_cast<int>(unit.size()),
+    std::printf(format, static_cast<int>(full.size()), full.data(), value, static_cast<int>(unit.size()),
                 unit.data());
     std::fflush(stdout);
 }
