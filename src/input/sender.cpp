@@ -59,22 +59,25 @@ void InputWorkers::run(const std::shared_ptr<InputChannel>& channel) {
         }
     }
     std::lock_guard lock(mutex_);
-    ++ended_;
+    ended_.push_back(channel.get());
     worker_ended_.notify_one();
 }
 
 void InputWorkers::join_ended() {
     std::unique_lock lock(mutex_);
     while (true) {
-        worker_ended_.wait(lock, [this] { return stopped_ || ended_ > 0; });
+        worker_ended_.wait(lock, [this] { return stopped_ || !ended_.empty(); });
         if (stopped_) return;  // stop() joins the rest
+        // Only the workers that said so: a queue closes just before its worker says it ended,
+        // and a worker taken early would be counted again later, keeping this loop awake.
+        // Each named worker is in the list: it was added before its thread could get the lock.
         std::vector<Worker> finished;
         std::erase_if(workers_, [&](Worker& worker) {
-            if (!worker.channel->ended()) return false;
+            if (std::find(ended_.begin(), ended_.end(), worker.channel.get()) == ended_.end()) return false;
             finished.push_back(std::move(worker));
             return true;
         });
-        ended_ -= std::min(ended_, finished.size());
+        ended_.clear();
         lock.unlock();
         // Each has returned from run() or is about to: the joins are short, and no one waits for them.
         for (auto& worker : finished) worker.thread.join();

@@ -77,7 +77,9 @@ private:
     std::mutex mutex_;
     std::condition_variable worker_ended_;
     std::vector<Worker> workers_;
-    std::size_t ended_ = 0;  // workers that ended and are not joined yet
+    // The queues of workers that ended and are not joined yet, each named once by its worker
+    // as its last act; a worker's queue alone cannot tell it, since it closes before that.
+    std::vector<const InputChannel*> ended_;
     bool stopped_ = false;
     std::thread joiner_;
 };
