@@ -102,9 +102,16 @@ namespace {
 
 // The user's part: Return on the agent's prompt. Sent to the window itself, held while a frame
 // begins (the toolkit reads keys at frame start). The title names a waiting phone.
+// xdotool types into a focused window with XTest (server timestamps) and into any other with
+// XSendEvent (timestamp 0); GLFW drops a press older than the last one it took of that key, so
+// once an XTest Return had reached the window, no sent one would count again (as when the
+// bench's observer takes the focus later). The window is therefore never typed into focused.
 void approve_in_window() {
     std::system("w=$(xdotool search --onlyvisible --name '^Tovarek( |$)' 2>/dev/null | head -n1); "
-                "[ -n \"$w\" ] && xdotool keydown --window \"$w\" Return sleep 0.15 keyup --window \"$w\" Return");
+                "[ -n \"$w\" ] || exit 0; "
+                "[ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && "
+                "xdotool windowfocus --sync \"$(xwininfo -root | awk '/Window id/ {print $4}')\"; "
+                "xdotool keydown --window \"$w\" Return sleep 0.15 keyup --window \"$w\" Return");
 }
 
 }  // namespace
