@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -219,6 +220,14 @@ double share_over(const std::vector<std::int64_t>& latencies, std::int64_t limit
     return 100.0 * static_cast<double>(over) / static_cast<double>(latencies.size());
 }
 
+// The latencies up to limit_ns: the frames that met no stall of the guest.
+std::vector<std::int64_t> up_to(const std::vector<std::int64_t>& latencies, std::int64_t limit_ns) {
+    std::vector<std::int64_t> kept;
+    std::copy_if(latencies.begin(), latencies.end(), std::back_inserter(kept),
+                 [&](std::int64_t l) { return l <= limit_ns; });
+    return kept;
+}
+
 // One phone drawing its circle to the one-thread reference server, timed as the agent is.
 PacedRun reference_run(Observer& observer, double rate_hz, double seconds) {
     auto server = start_reference_server();
@@ -336,6 +345,11 @@ void pointer_latency(double rate_hz, double seconds, pid_t agent, bool second_ph
         print_figure(name + "_p" + std::to_string(static_cast<int>(p)) + "_to_reference", theirs > 0 ? ours / theirs : 0,
                      "x");
     }
+    // The same p50 over the frames under 1 ms on both sides: the servers' own work, whatever the
+    // share of stalled frames in this run.
+    const double ours = static_cast<double>(percentile(up_to(agent_tally.latencies, 1'000'000), 50));
+    const double theirs = static_cast<double>(percentile(up_to(reference_tally.latencies, 1'000'000), 50));
+    print_figure(name + "_p50_under_1ms_to_reference", theirs > 0 ? ours / theirs : 0, "x");
 }
 
 void pointer_flood(double seconds, pid_t agent) {
