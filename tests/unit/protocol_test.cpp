@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "protocol/protocol.h"
 
@@ -378,6 +380,43 @@ TEST(Replies, EscapeOnlyWhatJsonRequires) {
         EXPECT_EQ(connected_reply(c.name), R"({"serverName":)" + c.written + R"(,"type":"connected"})");
         EXPECT_EQ(error_reply(c.name), R"({"message":)" + c.written + R"(,"type":"error"})");
     }
+}
+
+TEST(HelloMembers, ThePagesMembersAreReadAndOthersKeepTheirOldMeaning) {
+    struct Row {
+        const char* text;
+        std::optional<std::string> secret, id, proof;
+        bool keeps_key;
+    };
+    const Row rows[] = {
+        {R"({"type":"hello","device_name":"P"})", {}, {}, {}, false},
+        {R"(["hello","P"])", {}, {}, {}, false},
+        {R"({"type":"hello","device_name":"P","pairing_secret":"s","keeps_key":true})", "s", {}, {}, true},
+        {R"({"device_id":"i","proof":"f","type":"hello","deviceName":"P","keeps_key":false})", {}, "i", "f", false},
+        // Members of other JSON types count as absent, as unknown members always did.
+        {R"({"type":"hello","device_name":"P","pairing_secret":5,"device_id":null,"proof":[1],"keeps_key":"yes"})",
+         {}, {}, {}, false},
+        // Given twice, a member is not trusted either way.
+        {R"({"type":"hello","device_name":"P","pairing_secret":"a","pairing_secret":"b","keeps_key":true,"keeps_key":true})",
+         {}, {}, {}, false},
+        {R"({"type":"hello","device_name":"P","proof":"\u0041"})", {}, {}, "A", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto decoded = parse_client_message(row.text);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        const auto& hello = std::get<ClientMessage::Hello>(decoded->kind);
+        EXPECT_EQ(hello.device_name, "P");
+        EXPECT_EQ(hello.pairing_secret, row.secret);
+        EXPECT_EQ(hello.device_id, row.id);
+        EXPECT_EQ(hello.proof, row.proof);
+        EXPECT_EQ(hello.keeps_key, row.keeps_key);
+    }
+    // Other kinds ignore the members, as before.
+    EXPECT_TRUE(parse_client_message(R"({"type":"zoom","delta":1,"proof":"x","pairing_secret":3})"));
+    EXPECT_EQ(connected_reply_with_key("Mac", "id1", "k1"),
+              R"({"deviceId":"id1","deviceKey":"k1","serverName":"Mac","type":"connected"})");
+    EXPECT_EQ(challenge_reply("n1"), R"({"nonce":"n1","type":"challenge"})");
 }
 
 }  // namespace
