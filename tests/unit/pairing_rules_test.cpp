@@ -33,6 +33,8 @@ const std::string click = R"({"type":"mouse_button","button":"left","action":"cl
 const std::string connected = R"(reply {"serverName":"Studio Mac","type":"connected"})";
 const std::string connect_first = R"(reply {"message":"Connect first","type":"error"})";
 const std::string declined = R"(reply {"message":"Connection declined","type":"error"})";
+// The app's hello carries no key: the user may let it in and have it remembered by address.
+const std::string asked = "ask Galaxy at 10.0.0.7 offering to remember";
 
 // The actions of one event on one line, in the order the connection carries them out; a reply
 // that hands out a key is shown as "connected with key", since the key is random.
@@ -80,24 +82,24 @@ TEST(PairingRules, EachEventLeadsToItsActions) {
          PairingStage::waiting_for_hello},
         {"a frame that does not decode is told why, in every stage before closing",
          {{frame("{"), R"(reply {"message":"Invalid message: EOF while parsing an object at line 1 column 1","type":"error"})"},
-          {frame(hello), "ask Galaxy at 10.0.0.7"},
+          {frame(hello), asked},
           {frame("[]"), R"(reply {"message":"Invalid message: missing field `type` at line 1 column 2","type":"error"})"}},
          PairingStage::waiting_for_user},
         {"the first hello asks the user; while asked, hellos are silent and input is refused",
-         {{frame(hello), "ask Galaxy at 10.0.0.7"},
+         {{frame(hello), asked},
           {frame(hello), "-"},
           {frame(click), connect_first},
           {verdict(Verdict::pending), "-"}},
          PairingStage::waiting_for_user},
         {"allowed: the worker starts before the connected reply, then input flows; hellos are answered, never queued",
-         {{frame(hello), "ask Galaxy at 10.0.0.7"},
+         {{frame(hello), asked},
           {verdict(Verdict::allowed), "start worker | " + connected},
           {frame(click), "queue input"},
           {frame(R"({"type":"hello","device_name":"Galaxy"})"), connected},
           {verdict(Verdict::declined), "-"}},
          PairingStage::paired},
         {"declined: told and closed, and nothing more is answered",
-         {{frame(hello), "ask Galaxy at 10.0.0.7"},
+         {{frame(hello), asked},
           {verdict(Verdict::declined), declined + " | close"},
           {frame(click), "-"},
           {frame("{"), "-"},
@@ -105,7 +107,7 @@ TEST(PairingRules, EachEventLeadsToItsActions) {
           {verdict(Verdict::allowed), "-"}},
          PairingStage::declined},
         {"leaving while asked withdraws the question",
-         {{frame(hello), "ask Galaxy at 10.0.0.7"}, {close_event, "withdraw"}, {verdict(Verdict::allowed), "-"}},
+         {{frame(hello), asked}, {close_event, "withdraw"}, {verdict(Verdict::allowed), "-"}},
          PairingStage::ended},
         {"leaving otherwise withdraws nothing",
          {{frame(click), connect_first}, {close_event, "-"}, {frame(hello), "-"}},
