@@ -53,8 +53,8 @@ Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams
 // fails only with cannot_run(program), when the program could not be started.
 Result<ChildExit> run_child_for_output(const std::vector<std::string>& argv, const ChildWatch& watch = {});
 
-// The limit for a child that types or handles a text of that many bytes: the default, or 40 ms
-// a byte when that is longer (slow typing runs at some 60 characters a second).
+// The limit for a child handed a text (a script) of that many bytes: the default, or 40 ms a
+// byte when that is longer, so that a long text is not cut short.
 std::chrono::milliseconds child_limit_for_text(std::size_t bytes);
 
 // "cannot run {program}": run_child's failure when the program could not be started at all.

@@ -130,10 +130,4 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-std::size_t count_code_points(std::string_view text) {
-    std::size_t count = 0;
-    for (const char byte : text) count += starts_code_point(byte) ? 1 : 0;
-    return count;
-}
-
 }  // namespace tovarek

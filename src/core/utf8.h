@@ -41,7 +41,4 @@ std::string_view trim_white_space(std::string_view text);
 // True for a byte that begins a code point rather than continuing one.
 constexpr bool starts_code_point(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
-// How many code points valid UTF-8 holds.
-std::size_t count_code_points(std::string_view text);
-
 }  // namespace tovarek

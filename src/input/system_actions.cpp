@@ -1,5 +1,6 @@
 #include "input/system_actions.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -63,11 +64,6 @@ void toggle_mute(InputWorker& worker) {
 }
 
 }  // namespace
-
-std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
-}
 
 MuteState mute_toggle_target(const Result<std::string>& query_output) {
     if (!query_output) return MuteState::muted;

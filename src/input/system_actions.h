@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +12,8 @@
 namespace tovarek {
 
 // The media key whose own event performs the action (volume, brightness and media), or nothing.
-// Where the key cannot be posted, the action runs its key-code script instead.
+// Where the key cannot be posted, the action posts its key combination (system_action_keys) instead.
 std::optional<platform::MediaKey> media_key_for(SystemAction action);
-
-// Whole seconds since the Unix epoch; 0 for a clock that reads earlier.
-std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point now);
 
 enum class MuteState { muted, unmuted };
 

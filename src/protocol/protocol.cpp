@@ -25,7 +25,11 @@ constexpr std::array<std::string_view, 11> member_names = {
 constexpr std::size_t camel_device_name = 10;
 
 // The touchpad page's optional hello members; other kinds ignore them, as any unknown member.
+// HelloExtra names each one's place in hello_extras.
+enum HelloExtra : std::uint8_t { extra_pairing_secret, extra_device_id, extra_proof, extra_keeps_key };
 constexpr std::array<std::string_view, 4> hello_extras = {"pairing_secret", "device_id", "proof", "keeps_key"};
+static_assert(hello_extras[extra_pairing_secret] == "pairing_secret" && hello_extras[extra_device_id] == "device_id" &&
+              hello_extras[extra_proof] == "proof" && hello_extras[extra_keeps_key] == "keeps_key");
 
 enum Field : std::uint8_t { device_name, dx, dy, delta, button, action, key, keys, text, count };
 
@@ -197,14 +201,15 @@ bool Decoder::decode_object(ClientMessage& out) {
     }
     if (auto* hello = std::get_if<ClientMessage::Hello>(&out.kind)) {
         // A member given twice is not trusted either way.
-        const auto string_at = [&](std::size_t e, std::optional<std::string>& out_value) {
+        const auto string_at = [&](HelloExtra e, std::optional<std::string>& out_value) {
             if (extra_uses[e] != 1 || text[extra_at[e]] != '"') return true;
             return to_string(extra_at[e], out_value.emplace());
         };
-        if (!string_at(0, hello->pairing_secret) || !string_at(1, hello->device_id) || !string_at(2, hello->proof)) {
+        if (!string_at(extra_pairing_secret, hello->pairing_secret) || !string_at(extra_device_id, hello->device_id) ||
+            !string_at(extra_proof, hello->proof)) {
             return false;
         }
-        hello->keeps_key = extra_uses[3] == 1 && text[extra_at[3]] == 't';
+        hello->keeps_key = extra_uses[extra_keeps_key] == 1 && text[extra_at[extra_keeps_key]] == 't';
     }
     reader.seek(close + 1);
     return reader.finish();

@@ -57,10 +57,6 @@ TEST(Screenshot, HomeIsNeverARelativePath) {
         ASSERT_TRUE(found) << (home ? home : "(unset)");
         EXPECT_TRUE(found->starts_with("/")) << *found;
     }
-
-    using Clock = std::chrono::system_clock;
-    EXPECT_EQ(seconds_since_epoch(Clock::time_point{1700000000s + 999ms}), 1700000000u);
-    EXPECT_EQ(seconds_since_epoch(Clock::time_point{} - 5s), 0u);
 }
 
 TEST(MuteToggle, UnmutesOnlyWhenTheQuerySaysMuted) {

@@ -62,23 +62,21 @@ TEST(Utf8, DecodesOneCodePointOrSaysWhereItBreaks) {
     }
 }
 
-TEST(Utf8, TrimsUnicodeWhiteSpaceAndCountsCodePoints) {
+TEST(Utf8, TrimsUnicodeWhiteSpace) {
     struct Case {
         std::string in, trimmed, leading_trimmed;
-        std::size_t code_points;
     };
     const Case cases[] = {
-        {"", "", "", 0},
-        {" \t\n\r\v\f", "", "", 6},
-        {"\xC2\xA0" "a b\xE3\x80\x80", "a b", "a b\xE3\x80\x80", 5},
-        {"\xE2\x80\xAFx\xC2\x85", "x", "x\xC2\x85", 3},
-        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx", 2},  // zero width space is not white space
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", 5},
+        {"", "", ""},
+        {" \t\n\r\v\f", "", ""},
+        {"\xC2\xA0" "a b\xE3\x80\x80", "a b", "a b\xE3\x80\x80"},
+        {"\xE2\x80\xAFx\xC2\x85", "x", "x\xC2\x85"},
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero width space is not white space
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim_white_space(c.in), c.trimmed) << c.in;
         EXPECT_EQ(trim_leading_white_space(c.in), c.leading_trimmed) << c.in;
-        EXPECT_EQ(count_code_points(c.in), c.code_points) << c.in;
     }
     for (const char32_t c : {U'\u1680', U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u205F'}) {
         EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
