@@ -188,13 +188,19 @@ struct SpawnAttributes {
 };
 
 // Starts the child and notes it as running, unless shutdown has begun; 0 when not started.
-pid_t spawn(char* const* args, const FileActions& files) {
+// Why a child was not started: not found when no such program runs, cancelled while the agent
+// is ending its children.
+Error not_started(std::string_view program, ErrorKind kind) { return Error{cannot_run(program), kind}; }
+
+Result<pid_t> spawn(char* const* args, const FileActions& files) {
     const SpawnAttributes attributes;
     auto& children = running_children();
     std::lock_guard lock(children.mutex);
-    if (children.ended) return 0;
+    if (children.ended) return not_started(args[0], ErrorKind::cancelled);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], &files.actions, &attributes.attributes, args, environ) != 0) return 0;
+    if (const int failed = ::posix_spawnp(&pid, args[0], &files.actions, &attributes.attributes, args, environ)) {
+        return not_started(args[0], failed == ENOENT ? ErrorKind::not_found : ErrorKind::failed);
+    }
     children.groups.insert(pid);
     return pid;
 }
@@ -237,17 +243,17 @@ ChildExit finish(pid_t pid, const std::string& program, const ChildWatch& watch,
     if (watchdog) watchdog->stop();
     ended.status = reap(pid, program);
     if (!watchdog) {
-        ended.status = Error{cannot_run(program)};
+        ended.status = not_started(program, ErrorKind::failed);
     } else if (watchdog->timed_out()) {
-        ended.status = Error{program + " did not finish within " + whole_seconds(watch.limit) + " s"};
+        ended.status = Error{program + " did not finish within " + whole_seconds(watch.limit) + " s", ErrorKind::timed_out};
     }
     return ended;
 }
 
-// Starts argv; with capture, its standard output comes back through a pipe. Nothing when it
-// could not be started.
-std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, ChildStreams streams,
-                                          const ChildWatch& watch) {
+// Starts argv; with capture, its standard output comes back through a pipe.
+Result<ChildExit> start_and_finish(const std::vector<std::string>& argv, ChildStreams streams,
+                                   const ChildWatch& watch) {
+    if (argv.empty()) return not_started("", ErrorKind::not_found);
     const std::string& program = argv.front();
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -265,13 +271,12 @@ std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, 
     }
 #endif
     if (streams == ChildStreams::inherit) {
-        const pid_t pid = spawn(args.data(), files);
-        if (pid == 0) return std::nullopt;
+        const pid_t pid = TRY(spawn(args.data(), files));
         return finish(pid, program, watch, -1);
     }
 
     auto pipe = open_pipe();
-    if (!pipe) return std::nullopt;
+    if (!pipe) return not_started(program, ErrorKind::failed);
     Fd read_end = std::move(pipe->read_end);
     Fd write_end = std::move(pipe->write_end);
     posix_spawn_file_actions_adddup2(&files.actions, write_end.get(), 1);
@@ -281,8 +286,7 @@ std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, 
     } else {
         posix_spawn_file_actions_addopen(&files.actions, 2, "/dev/null", O_WRONLY, 0);
     }
-    const pid_t pid = spawn(args.data(), files);
-    if (pid == 0) return std::nullopt;
+    const pid_t pid = TRY(spawn(args.data(), files));
     // Close our copy of the write end so that the read sees end of file when the child exits.
     write_end.reset();
     return finish(pid, program, watch, read_end.get());
@@ -293,21 +297,16 @@ std::optional<ChildExit> start_and_finish(const std::vector<std::string>& argv, 
 std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
 
 Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams, const ChildWatch& watch) {
-    if (argv.empty()) return Error{cannot_run("")};
-    auto exit = start_and_finish(argv, streams, watch);
-    if (!exit) return Error{cannot_run(argv.front())};
-    if (!exit->status) {
-        if (streams != ChildStreams::capture_output_and_error || exit->output.empty()) return exit->status.error();
-        return Error{exit->status.error().message + ": " + exit->output};
+    ChildExit exit = TRY(start_and_finish(argv, streams, watch));
+    if (!exit.status) {
+        if (streams != ChildStreams::capture_output_and_error || exit.output.empty()) return exit.status.error();
+        return Error{exit.status.error().message + ": " + exit.output, exit.status.error().kind};
     }
-    return std::move(exit->output);
+    return std::move(exit.output);
 }
 
 Result<ChildExit> run_child_for_output(const std::vector<std::string>& argv, const ChildWatch& watch) {
-    if (argv.empty()) return Error{cannot_run("")};
-    auto exit = start_and_finish(argv, ChildStreams::capture_output, watch);
-    if (!exit) return Error{cannot_run(argv.front())};
-    return std::move(*exit);
+    return start_and_finish(argv, ChildStreams::capture_output, watch);
 }
 
 std::chrono::milliseconds child_limit_for_text(std::size_t bytes) {

@@ -44,9 +44,10 @@ struct ChildExit {
 // a shell, in a process group of its own, and waits for it until it exits, reaches its time
 // limit, or end_children ends it. Safe to call from any thread.
 // The captured standard output (empty with inherit) when the child exited by itself with
-// status 0. Otherwise why not: cannot_run(program) when it could not be started, or
+// status 0. Otherwise why not: cannot_run(program) when it could not be started (of kind
+// not_found when there is no such program, cancelled while end_children holds new ones back), or
 // "{program} exited with status {n}", "{program} ended by signal {n}",
-// "{program} did not finish within {n} s".
+// "{program} did not finish within {n} s" (of kind timed_out).
 Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams, const ChildWatch& watch = {});
 
 // As run_child with captured output, for a tool whose output counts whatever its exit status:

@@ -88,6 +88,7 @@ TEST_F(StandIns, AHangingChildIsEndedWithWhatItStartedAtItsLimit) {
         const auto took = Clock::now() - started;
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error().message, std::string(c.program) + " did not finish within 1 s");
+        EXPECT_EQ(ran.error().kind, ErrorKind::timed_out);
         // The limit, SIGTERM's grace, and room for a loaded machine.
         EXPECT_GE(took, 400ms);
         EXPECT_LT(took, 5s);
@@ -113,11 +114,13 @@ TEST_F(StandIns, OutputCountsWhateverTheExitStatus) {
     const auto hung = run_child_for_output({"prints-then-hangs"}, {.limit = 300ms});
     ASSERT_TRUE(hung);
     EXPECT_EQ(hung->output, "inet 10.0.0.7\n");
-    EXPECT_FALSE(hung->status);
+    ASSERT_FALSE(hung->status);
+    EXPECT_EQ(hung->status.error().kind, ErrorKind::timed_out);
 
     const auto missing = run_child_for_output({"tovarek-no-such-program"});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, cannot_run("tovarek-no-such-program"));
+    EXPECT_EQ(missing.error().kind, ErrorKind::not_found);
 }
 
 TEST_F(StandIns, AnIfconfigThatFailsAfterPrintingGivesItsAddresses) {

@@ -27,6 +27,8 @@ TEST(RunChild, CapturesOutputAndReportsStatus) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, cannot_run("tovarek-no-such-program"));
     EXPECT_EQ(missing.error().message, "cannot run tovarek-no-such-program");
+    EXPECT_EQ(missing.error().kind, ErrorKind::not_found);  // what the mute toggle tells apart
+    EXPECT_EQ(failing.error().kind, ErrorKind::failed);
 
     const auto killed = run_child({"sh", "-c", "kill -TERM $$"}, ChildStreams::inherit);
     ASSERT_FALSE(killed);
@@ -51,7 +53,9 @@ TEST(RunChild, EndChildrenEndsARunningChildAndWhatItStarted) {
     {
         const auto no_new = end_children(std::chrono::milliseconds(300));
         waiter.join();
-        EXPECT_FALSE(run_child({"true"}, ChildStreams::inherit)) << "started while shutting down";
+        const auto held_back = run_child({"true"}, ChildStreams::inherit);
+        ASSERT_FALSE(held_back) << "started while shutting down";
+        EXPECT_EQ(held_back.error().kind, ErrorKind::cancelled);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     ASSERT_TRUE(outcome);
