@@ -4,6 +4,12 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # Where `make install` puts bin/tovarek, libexec/tovarek/, the desktop entry and the icons (on
 # macOS: Tovarek.app, into /Applications); DESTDIR, when given, is put in front of it.
 PREFIX ?= $(if $(filter Darwin,$(shell uname -s)),/Applications,/usr/local)
+# With ccache installed, a tree configured here compiles through it: rebuilding what did not
+# change (after `make clean`, or the test layers' own trees) costs next to nothing.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+endif
 
 .PHONY: deps build run test bench install package clean
 
