@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/process.h"
 
@@ -15,24 +16,33 @@ namespace tovarek {
 namespace {
 
 TEST(RunChild, CapturesOutputAndReportsStatus) {
-    const auto echo = run_child({"printf", "%s\\n", "a b"}, ChildStreams::capture_output);
-    ASSERT_TRUE(echo);
-    EXPECT_EQ(*echo, "a b\n");
-
-    const auto failing = run_child({"false"}, ChildStreams::capture_output);
-    ASSERT_FALSE(failing);
-    EXPECT_EQ(failing.error().message, "false exited with status 1");
-
-    const auto missing = run_child({"tovarek-no-such-program"}, ChildStreams::inherit);
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message, cannot_run("tovarek-no-such-program"));
-    EXPECT_EQ(missing.error().message, "cannot run tovarek-no-such-program");
-    EXPECT_EQ(missing.error().kind, ErrorKind::not_found);  // what the mute toggle tells apart
-    EXPECT_EQ(failing.error().kind, ErrorKind::failed);
-
-    const auto killed = run_child({"sh", "-c", "kill -TERM $$"}, ChildStreams::inherit);
-    ASSERT_FALSE(killed);
-    EXPECT_EQ(killed.error().message, "sh ended by signal 15");
+    struct Case {
+        std::vector<std::string> argv;
+        ChildStreams streams;
+        std::string output_or_message;  // the output when it succeeds, else why not
+        bool succeeds;
+        ErrorKind kind = ErrorKind::failed;
+    };
+    const Case cases[] = {
+        {{"printf", "%s\\n", "a b"}, ChildStreams::capture_output, "a b\n", true},
+        {{"false"}, ChildStreams::capture_output, "false exited with status 1", false},
+        // The kind is what the mute toggle tells apart: no sound server's program at all.
+        {{"tovarek-no-such-program"}, ChildStreams::inherit, "cannot run tovarek-no-such-program", false,
+         ErrorKind::not_found},
+        {{"sh", "-c", "kill -TERM $$"}, ChildStreams::inherit, "sh ended by signal 15", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.front());
+        const auto ran = run_child(c.argv, c.streams);
+        ASSERT_EQ(static_cast<bool>(ran), c.succeeds);
+        if (c.succeeds) {
+            EXPECT_EQ(*ran, c.output_or_message);
+        } else {
+            EXPECT_EQ(ran.error().message, c.output_or_message);
+            EXPECT_EQ(ran.error().kind, c.kind);
+        }
+    }
+    EXPECT_EQ(cannot_run("tovarek-no-such-program"), "cannot run tovarek-no-such-program");
 }
 
 TEST(RunChild, EndChildrenEndsARunningChildAndWhatItStarted) {
