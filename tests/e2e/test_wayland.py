@@ -1,5 +1,8 @@
-"""On a wlroots compositor the agent's pointer and keys reach native Wayland windows and X
-applications under Xwayland; on one without the protocols it says so and goes on."""
+"""The agent's pointer and keys reach native Wayland windows by either Wayland route: on a wlroots
+compositor (sway) through the virtual pointer and keyboard protocols, and on GNOME (a headless
+mutter with a private session bus) through mutter's remote desktop session, which asks the user
+nothing. Each behaviour the routes share runs once per route; the others name their route. On a
+compositor without the protocols the agent says so and goes on through X11."""
 import os
 import subprocess
 import time
@@ -17,26 +20,67 @@ VERTICAL, HORIZONTAL = 0, 1
 TEXT = "Grüße, мир 日本語 €"
 OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
 
+# Each route's compositor and the programs it needs.
+ROUTES = {"sway": ("sway", "Xwayland"), "mutter": ("mutter", "dbus-daemon")}
+
+# Phone scrolls follow the X11 backend: dy > 0 is its wheel up (button 4), dx > 0 right (7); 6.5
+# steps make 6, and the half left over counts towards the next. sway hands each scroll on whole,
+# mutter one step at a time; the signs and sums are the same.
+SCROLL_STEPS = {
+    "sway": [(VERTICAL, -6), (VERTICAL, 6), (HORIZONTAL, 6)],
+    "mutter": [(VERTICAL, -1)] * 6 + [(VERTICAL, 1)] * 6 + [(HORIZONTAL, 1)] * 6,
+}
+
+
+def on(*routes):
+    """Runs a test on the named routes only; a test without it runs on every route."""
+    def mark(test):
+        test.routes = routes
+        return test
+    return mark
+
+
+def pytest_generate_tests(metafunc):
+    # Per test, not per module: the tests keep the file's order, each on its routes in turn.
+    if "compositor" in metafunc.fixturenames:
+        metafunc.parametrize("compositor", getattr(metafunc.function, "routes", tuple(ROUTES)), indirect=True)
+
 
 @pytest.fixture(scope="module")
-def sway():
-    require("sway", "Xwayland")
-    compositor = Compositor("sway")
-    yield compositor
-    compositor.stop()
+def compositors():
+    """Each route's compositor, started when a test first asks for it and stopped with the module."""
+    started = {}
+
+    def get(kind):
+        if kind not in started:
+            require(*ROUTES[kind])
+            started[kind] = Compositor(kind)
+        return started[kind]
+    yield get
+    for running in started.values():
+        running.stop()
 
 
 @pytest.fixture
-def recorder(sway):
-    window = WaylandRecorder(sway)
+def compositor(request, compositors):
+    return compositors(request.param)
+
+
+@pytest.fixture
+def recorder(compositor):
+    window = WaylandRecorder(compositor)
     yield window
     window.stop()
 
 
 @pytest.fixture
-def wayland_agent(sway, start_agent):
-    """The agent on the sway session; its own window stays on the test's Xvfb."""
-    return start_agent(fakes=False, extra_env=sway.env())
+def agent(compositor, start_agent):
+    """The agent choosing its route by itself on the compositor's session; its own window stays on
+    the test's Xvfb."""
+    env = compositor.env()
+    if compositor.kind == "mutter":
+        env["XDG_SESSION_TYPE"] = "wayland"
+    return start_agent(fakes=False, extra_env=env)
 
 
 def paired(phone_factory):
@@ -49,13 +93,27 @@ def deltas(positions):
     return [(round(b[0] - a[0]), round(b[1] - a[1])) for a, b in zip(positions, positions[1:])]
 
 
-def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, wayland_agent, phone_factory):
-    phone = paired(phone_factory)
+def pointer_over_window(phone, recorder):
     # Away from the output's edges first, where the compositor would stop the pointer.
-    before = len(recorder.positions())
     phone.send({"type": "pointer_move", "dx": 100, "dy": 100})
-    wait_for(lambda: len(recorder.positions()) > before, what="the first move")
-    start = len(recorder.positions()) - 1
+    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+
+
+def settled(recorder, after=0):
+    """Waits for more than `after` pointer positions, then until none has come for 0.4 s; returns
+    the positions."""
+    wait_for(lambda: len(recorder.positions()) > after, 20, what="the pointer to move")
+    seen = -1
+    while seen != len(recorder.positions()):
+        seen = len(recorder.positions())
+        time.sleep(0.4)
+    return recorder.positions()
+
+
+def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, agent, phone_factory):
+    phone = paired(phone_factory)
+    pointer_over_window(phone, recorder)
+    start = len(settled(recorder)) - 1
 
     mover = paired(phone_factory)  # a new connection starts from rest
     for _ in range(4):
@@ -69,62 +127,23 @@ def test_pointer_moves_arrive_as_the_deltas_x11_posts(recorder, wayland_agent, p
     other.send({"type": "pointer_move", "dx": -1, "dy": -10})
     wait_for(lambda: len(recorder.positions()) - start > len(expected) + 1, what="the second phone's move")
     assert deltas(recorder.positions()[start:]) == expected + [(-1, -12)]
+    assert "Input: GNOME remote desktop" not in agent.stderr_text()  # said in the window only
 
 
-def test_moves_queued_behind_typing_land_where_the_same_moves_one_by_one_land(recorder, wayland_agent,
-                                                                               phone_factory):
-    # While the worker types a character the keymap lacks (it waits for applications to read the
-    # borrowed keymap) a phone's moves pile up and go out as one batch, larger than the part of
-    # it the agent lets wait in the connection's buffer at once.
-    moves = 150
-
-    def settled():
-        seen = -1
-        while seen != len(recorder.positions()):
-            seen = len(recorder.positions())
-            time.sleep(0.4)
-        return recorder.positions()[-1]
-
-    first = paired(phone_factory)
-    first.send({"type": "pointer_move", "dx": 100, "dy": 100})
-    wait_for(lambda: recorder.positions(), what="the pointer over the window")
-    start = settled()
-
-    batched = paired(phone_factory)
-    batched.send({"type": "text_input", "text": "ж"})
-    for _ in range(moves):
-        batched.send({"type": "pointer_move", "dx": 1, "dy": 0})
-    middle = settled()
-
-    one_by_one = paired(phone_factory)
-    for _ in range(moves):
-        one_by_one.send({"type": "pointer_move", "dx": 1, "dy": 0})
-        time.sleep(0.005)
-    end = settled()
-    assert middle[0] - start[0] > moves / 2
-    assert (round(middle[0] - start[0]), round(middle[1] - start[1])) == \
-        (round(end[0] - middle[0]), round(end[1] - middle[1]))
-
-
-def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland_agent, phone_factory):
+def test_clicks_scroll_signs_and_a_drag_released_at_disconnect(compositor, recorder, agent, phone_factory):
     phone = paired(phone_factory)
-    # The window has the pointer once the pointer has moved over it.
-    phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
-    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+    pointer_over_window(phone, recorder)
     phone.send({"type": "mouse_button", "button": "left", "action": "click"})
     phone.send({"type": "mouse_button", "button": "right", "action": "click"})
     wait_for(lambda: len(recorder.events("button")) >= 4, what="two clicks")
     assert [(e["button"], e["state"]) for e in recorder.events("button")] == [
         (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED), (BTN_RIGHT, PRESSED), (BTN_RIGHT, RELEASED)]
 
-    # Phone scrolls follow the X11 backend: dy > 0 is its wheel up (button 4), dx > 0 right (7);
-    # 6.5 steps make 6, and the half left over counts towards the next.
     phone.send({"type": "scroll", "dx": 0, "dy": 10})
     phone.send({"type": "scroll", "dx": 0, "dy": -10})
     phone.send({"type": "scroll", "dx": 10, "dy": 0})
-    wait_for(lambda: len(recorder.events("discrete")) >= 3, what="three scrolls")
-    assert [(e["axis"], e["steps"]) for e in recorder.events("discrete")] == [
-        (VERTICAL, -6), (VERTICAL, 6), (HORIZONTAL, 6)]
+    wait_for(lambda: sum(abs(e["steps"]) for e in recorder.events("discrete")) >= 18, what="three scrolls")
+    assert [(e["axis"], e["steps"]) for e in recorder.events("discrete")] == SCROLL_STEPS[compositor.kind]
     assert all((e["value"] < 0) == (s["steps"] < 0)
                for e, s in zip(recorder.events("axis"), recorder.events("discrete")))
 
@@ -140,20 +159,53 @@ def test_clicks_a_drag_released_at_disconnect_and_scroll_signs(recorder, wayland
         (BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
 
 
-def test_closing_the_window_mid_drag_releases_the_button(xvfb, recorder, wayland_agent, phone_factory):
+def test_closing_the_window_mid_drag_releases_the_button_and_ends_the_session(xvfb, recorder, agent,
+                                                                           phone_factory):
     phone = paired(phone_factory)
-    phone.send({"type": "pointer_move", "dx": 5, "dy": 5})
-    wait_for(lambda: recorder.positions(), what="the pointer over the window")
+    pointer_over_window(phone, recorder)
     phone.send({"type": "mouse_button", "button": "left", "action": "down"})
     wait_for(lambda: recorder.events("button"), what="the press")
     close_window(xvfb.display, find_window(xvfb.display))
-    wait_for(lambda: wayland_agent.process.poll() is not None, 15, what="the agent to exit")
-    assert wayland_agent.process.returncode == 0
+    wait_for(lambda: agent.process.poll() is not None, 15, what="the agent to exit")
+    assert agent.process.returncode == 0
     wait_for(lambda: len(recorder.events("button")) >= 2, what="the release at exit")
     assert [(e["button"], e["state"]) for e in recorder.events("button")] == [(BTN_LEFT, PRESSED), (BTN_LEFT, RELEASED)]
+    assert "closing the session" not in agent.stderr_text()
 
 
-def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, wayland_agent, phone_factory):
+@on("sway")
+def test_moves_queued_behind_typing_land_where_the_same_moves_one_by_one_land(recorder, agent, phone_factory):
+    # While the worker types a character the keymap lacks (it waits for applications to read the
+    # borrowed keymap) a phone's moves pile up and go out as one batch, larger than the part of
+    # it the agent lets wait in the connection's buffer at once.
+    moves = 150
+
+    # Each stage waits for its moves to arrive, then for the pointer to rest: the typing alone
+    # may hold the worker longer than the pointer's rest.
+    first = paired(phone_factory)
+    pointer_over_window(first, recorder)
+    seen = settled(recorder)
+    start = seen[-1]
+
+    batched = paired(phone_factory)
+    batched.send({"type": "text_input", "text": "ж"})
+    for _ in range(moves):
+        batched.send({"type": "pointer_move", "dx": 1, "dy": 0})
+    seen = settled(recorder, after=len(seen))
+    middle = seen[-1]
+
+    one_by_one = paired(phone_factory)
+    for _ in range(moves):
+        one_by_one.send({"type": "pointer_move", "dx": 1, "dy": 0})
+        time.sleep(0.005)
+    end = settled(recorder, after=len(seen))[-1]
+    assert middle[0] - start[0] > moves / 2
+    assert (round(middle[0] - start[0]), round(middle[1] - start[1])) == \
+        (round(end[0] - middle[0]), round(end[1] - middle[1]))
+
+
+@on("sway")
+def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, agent, phone_factory):
     wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
     normal = wait_for(lambda: recorder.events("keymap"), what="the keyboard's keymap")[-1]
     phone = paired(phone_factory)
@@ -171,7 +223,37 @@ def test_text_in_any_script_arrives_exactly_and_the_keymap_comes_back(recorder, 
     assert len(recorder.events("keymap")) > 1
 
 
-def test_two_phones_typing_at_once_lose_nothing(recorder, wayland_agent, phone_factory):
+@on("mutter")
+def test_text_in_the_layout_arrives_exactly_and_the_rest_is_named(xvfb, recorder, agent, phone_factory):
+    phone = paired(phone_factory)
+    pointer_over_window(phone, recorder)
+    phone.send({"type": "text_input", "text": "Hello, World!"})
+    phone.send({"type": "key_tap", "key": "enter"})
+    # The seat has no keyboard until the session's first key: the first text arrives whole all the same.
+    wait_for(lambda: len(recorder.keys()) >= 14, what="every key")
+    assert "".join(k["text"] for k in recorder.keys()[:13]) == "Hello, World!"
+    assert recorder.keys()[13]["keysym"] == "Return"
+
+    # The default layout ("us") has neither ü nor ß: they are left out, never typed as something
+    # else, and named once in the log and in the window.
+    before = len(recorder.keys())
+    phone.send({"type": "text_input", "text": "Grüße"})
+    phone.send({"type": "shortcut", "keys": ["cmd", "a"]})
+    wait_for(lambda: len(recorder.keys()) >= before + 4, what="the typeable letters and the shortcut")
+    typed = recorder.keys()[before:]
+    assert "".join(k["text"] for k in typed[:3]) == "Gre"
+    assert typed[3]["keysym"] == "a" and typed[3]["control"]
+    wait_for(lambda: "cannot type ü ß" in agent.stderr_text(), what="the log's word")
+    phone.send({"type": "text_input", "text": "ü"})
+    time.sleep(0.5)
+    assert agent.stderr_text().count("cannot type") == 1
+    window = find_window(xvfb.display)
+    window_checks.screenshot_when(xvfb.display, window, "window-gnome-untypeable",
+                                  lambda s: s.ink(window_checks.NOTICE) >= 200, "the route's lines")
+
+
+@on("sway")
+def test_two_phones_typing_at_once_lose_nothing(recorder, agent, phone_factory):
     wait_for(lambda: recorder.events("focus"), what="the keyboard focus")
     first, second = paired(phone_factory), paired(phone_factory)
     words = 12
@@ -186,9 +268,10 @@ def test_two_phones_typing_at_once_lose_nothing(recorder, wayland_agent, phone_f
     assert len(typed) == 2 * words
 
 
-def test_text_reaches_an_x_application_under_xwayland(sway, wayland_agent, phone_factory):
-    assert sway.x_display, "sway started no Xwayland"
-    x_recorder = XRecorder(sway.x_display)
+@on("sway")
+def test_text_reaches_an_x_application_under_xwayland(compositor, agent, phone_factory):
+    assert compositor.x_display, "sway started no Xwayland"
+    x_recorder = XRecorder(compositor.x_display)
     try:
         phone = paired(phone_factory)
         phone.send({"type": "text_input", "text": TEXT})
@@ -198,9 +281,10 @@ def test_text_reaches_an_x_application_under_xwayland(sway, wayland_agent, phone
         x_recorder.stop()
 
 
-def test_the_osascript_helper_types_through_its_own_virtual_keyboard(sway, recorder):
+@on("sway")
+def test_the_osascript_helper_types_through_its_own_virtual_keyboard(compositor, recorder):
     """Run by hand on a wlroots desktop, the helper makes a keyboard for the one script."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **sway.env()}
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **compositor.env()}
     script = f'tell application "System Events" to keystroke "{TEXT}"'
     done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
     assert done.returncode == 0, done.stderr
@@ -212,6 +296,30 @@ def test_the_osascript_helper_types_through_its_own_virtual_keyboard(sway, recor
     assert done.returncode == 0, done.stderr
     wait_for(lambda: len(recorder.keys()) > len(TEXT), what="the helper's Return")
     assert recorder.keys()[-1]["keysym"] == "Return"
+
+
+# Last of its route: it restarts the module's compositor.
+@on("mutter")
+def test_a_compositor_restart_is_noticed_and_a_new_session_made(compositor, agent, phone_factory):
+    phone = paired(phone_factory)
+    first = WaylandRecorder(compositor)
+    try:
+        # One of the two moves leaves the corner where the pointer is, whichever it is.
+        phone.send({"type": "pointer_move", "dx": 100, "dy": 100})
+        phone.send({"type": "pointer_move", "dx": -300, "dy": -300})
+        wait_for(lambda: first.positions(), what="the pointer over the window")
+    finally:
+        first.stop()
+    compositor.restart()
+    second = WaylandRecorder(compositor)
+    try:
+        # The same phone goes on: its moves reach the new compositor through a new session.
+        wait_for(lambda: (phone.send({"type": "pointer_move", "dx": 40, "dy": 40}) or second.positions()),
+                 timeout=15, interval=0.5, what="the pointer in the restarted compositor")
+    finally:
+        second.stop()
+    assert "the session ended" in agent.stderr_text()
+    assert agent.process.poll() is None
 
 
 def test_a_compositor_without_the_protocols_gets_a_notice_and_no_crash(xvfb, start_agent, phone_factory):
