@@ -5,16 +5,25 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # macOS: Tovarek.app, into /Applications); DESTDIR, when given, is put in front of it.
 PREFIX ?= $(if $(filter Darwin,$(shell uname -s)),/Applications,/usr/local)
 
-.PHONY: deps build run test bench install package clean
+.PHONY: deps run-deps build build-agent run test bench install package clean
 
+# Everything the tests, benchmarks and packages need; run-deps only what the agent needs.
 deps:
 	bash scripts/install-deps
 
+run-deps:
+	bash scripts/install-deps run
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTOVAREK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The agent and its helpers alone: a first `make run` builds no test.
+build-agent: run-deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovarek
+
+run: build-agent
 	bash scripts/run-agent $(BUILD_DIR)
 
 test: build

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "presence/addresses.h"
+#include "ui/address_choice.h"
 #include "ui/notice.h"
 #include "ui/phone_list.h"
 #include "ui/prompt.h"
@@ -95,7 +96,9 @@ void refresh_row(const DrawContext& ui, WindowApp& app) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        app.refresh_report = refresh_report(ips, local);
+        update_ranking(app.addresses, ips, true);
+        const auto shown = shown_ip(app.addresses);
+        app.refresh_report = refresh_report(shown ? std::vector{*shown} : std::vector<std::string>{}, local);
         app.shared.local_ips->set(std::move(ips));
     }
     if (app.refresh_report.empty()) return;
@@ -114,7 +117,12 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     add_space(ui, 8.0f);
     // A phone waiting for an answer comes first; the QR code stays in sight below it at any size.
     approval_prompt(ui, *app.shared.approvals, *app.shared.phones);
-    web_address_section(ui, app.drawn->pairing_address);
+    if (snapshot.listen_problem) {
+        text(ui, ui.fonts.body, palette::notice_text, *snapshot.listen_problem, Wrap::at_panel_edge);
+    } else {
+        web_address_section(ui, app.drawn->pairing_address);
+        address_chooser(ui, app.addresses);
+    }
     add_space(ui, 4.0f);
     text(ui, ui.fonts.body, palette::secondary_text, panel_texts().app_route, Wrap::at_panel_edge);
     add_space(ui, 12.0f);
@@ -125,7 +133,7 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     permission_notice(ui, app.permissions.last, app.drawn->permission_notices);
     input_notices(ui, snapshot.notices);
     // Whoever has phones to list knows how it works: the space goes to the list instead.
-    const bool listed = phone_list(ui, app.shared);
+    const bool listed = phone_list(ui, app.shared, app.confirming_forget);
     add_space(ui, 12.0f);
     if (!listed) guide(ui);
     add_space(ui, 10.0f);
