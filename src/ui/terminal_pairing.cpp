@@ -24,7 +24,8 @@ std::string terminal_qr(const QrCode& code, bool colours) {
         if (colours) out += "\x1b[38;5;231;48;5;16m";
         for (int x = 0; x < side; ++x) {
             const bool top_light = !dark(x, y);
-            const bool bottom_light = y + 1 < side ? !dark(x, y + 1) : false;
+            // Past the last row: light, as the quiet zone is.
+            const bool bottom_light = y + 1 < side ? !dark(x, y + 1) : true;
             if (top_light && bottom_light) {
                 out += "\xE2\x96\x88";  // █
             } else if (top_light) {

@@ -59,21 +59,26 @@ def printed_addresses(agent):
     return re.findall(r"^(http://\S+)$", agent.stdout_text(), re.M)
 
 
-def button_runs(width, height, data, colour):
-    """(row, [(x0, x1), ...]) for the first row, from the bottom, that crosses runs of colour at
-    least 20 pixels long, and the runs' centres; None when no row does."""
+def runs_in_row(width, data, y, colour):
+    """[(x0, x1), ...]: the runs of colour at least 20 pixels long in row y."""
     fill = bytes(colour)
+    row = data[3 * y * width:3 * (y + 1) * width]
+    runs = []
+    for x in range(width):
+        if row[3 * x:3 * x + 3] != fill:
+            continue
+        if runs and x == runs[-1][1] + 1:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    return [(a, b) for a, b in runs if b - a >= 20]
+
+
+def button_runs(width, height, data, colour):
+    """(row, runs) for the last row, from the top, that crosses runs of colour at least 20
+    pixels long; None when no row does."""
     for y in range(height - 1, -1, -1):
-        row = data[3 * y * width:3 * (y + 1) * width]
-        runs = []
-        for x in range(width):
-            if row[3 * x:3 * x + 3] != fill:
-                continue
-            if runs and x == runs[-1][1] + 1:
-                runs[-1][1] = x
-            else:
-                runs.append([x, x])
-        runs = [(a, b) for a, b in runs if b - a >= 20]
+        runs = runs_in_row(width, data, y, colour)
         if runs:
             return y, runs
     return None
@@ -114,11 +119,12 @@ def test_the_code_shows_the_default_routes_address_and_the_chooser_switches_it(x
         # The chooser: wlan0's button marked, docker0's beside it; a click on docker0's switches.
         width, height, data = window_pixels(xvfb.display, window)
         chosen = button_runs(width, height, data, SELECTION_FILL)
-        other = button_runs(width, height, data, BUTTON_FILL)
-        assert chosen and other, "the address chooser's two buttons"
-        assert chosen[0] == other[0], "the two address buttons share a row"
-        (a, b) = [run for run in other[1] if run[1] < chosen[1][0][0] or run[0] > chosen[1][0][1]][0]
-        click_at(xvfb.display, window, (a + b) // 2, other[0] - 3)
+        assert chosen, "the address chooser's marked button"
+        row = chosen[0] - 3
+        other = runs_in_row(width, data, row, BUTTON_FILL)
+        assert len(other) == 1, "docker0's button beside wlan0's"
+        (a, b) = other[0]
+        click_at(xvfb.display, window, (a + b) // 2, row)
         wait_for(lambda: code_reads("http://172.17.0.1:38475/#"), 10, what="docker0's address in the QR code")
         wait_for(lambda: any(a.startswith("http://172.17.0.1:38475/#") for a in printed_addresses(agent)),
                  what="the new address on standard output")
@@ -185,10 +191,11 @@ def terminal_shot(display, title, path):
 def test_the_terminal_code_reads_on_light_and_dark_terminals(xvfb, theme, foreground, background, tmp_path):
     home = Path(tempfile.mkdtemp(prefix="tovarek-home-"))
     title = f"tovarek-{theme}"
+    # Right of the agent's own window (at the top left), which would cover it otherwise.
     env = {**os.environ, "DISPLAY": xvfb.display, "HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
            "LC_ALL": "C.UTF-8"}
     xterm = subprocess.Popen(
-        ["xterm", "-u8", "-fa", "DejaVu Sans Mono", "-fs", "9", "-geometry", "110x48+0+0", "-fg", foreground,
+        ["xterm", "-u8", "-fa", "DejaVu Sans Mono", "-fs", "8", "-geometry", "90x50+580+0", "-fg", foreground,
          "-bg", background, "-title", title, "-e", str(AGENT), "--pair"],
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
