@@ -326,16 +326,14 @@ pad.addEventListener('pointerdown', (event) => {
   fingers.set(event.pointerId, { x: event.clientX, y: event.clientY, trace: traceAt(event.clientX, event.clientY) });
   if (ignoring) return;
   if (fingers.size === 1) {
-    // The tap before has clicked already; a touch soon after it holds the button down at once,
-    // so that a drag starts on what the pointer is on. Lifted without moving, it is a double click.
+    // The tap before has clicked already; a touch soon after it holds the button down before
+    // its first motion, so that a drag starts on what the pointer is on. Lifted without moving,
+    // it is the second click of a double click.
     const afterTap = event.timeStamp - lastTap < DOUBLE_TAP_MS;
     one = { start: event.timeStamp, x: event.clientX, y: event.clientY, moved: false, afterTap, dragging: false,
       longPress: 0, pressedLong: false };
     two = null;
-    if (afterTap) {
-      one.dragging = true;
-      send({ type: 'mouse_button', button: 'left', action: 'down' });
-    } else {
+    if (!afterTap) {
       const finger = fingers.get(event.pointerId);
       const gesture = one;
       one.longPress = setTimeout(() => {
@@ -383,6 +381,10 @@ pad.addEventListener('pointermove', (event) => {
 });
 
 function moveOne(dx, dy, finger) {
+  if (one.afterTap && !one.dragging && !one.moved) {
+    one.dragging = true;
+    send({ type: 'mouse_button', button: 'left', action: 'down' });
+  }
   if (!one.moved && Math.hypot(finger.x - one.x, finger.y - one.y) > TAP_SLOP) {
     one.moved = true;
     clearTimeout(one.longPress);
@@ -437,6 +439,7 @@ function lift(event, cancelled) {
     const quick = event.timeStamp - one.start < TAP_MS;
     if (one.dragging) {
       releaseDrag();
+      lastTap = -Infinity;
     } else if (one.pressedLong) {
       // The long press has right-clicked already.
     } else if (!cancelled && !one.moved && quick) {

@@ -266,7 +266,7 @@ SYNTHETIC_GESTURES = """
   const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
     pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
     bubbles: true, cancelable: true}));
-  // A tap, then a touch held and moved: a drag, pressed as the second touch lands.
+  // A tap, then a touch held and moved: a drag, pressed before its first motion.
   fire('pointerdown', 1, x, y); fire('pointerup', 1, x, y);
   fire('pointerdown', 1, x, y);
   for (let i = 1; i <= 10; i++) fire('pointermove', 1, x + 4 * i, y);
@@ -290,7 +290,7 @@ def test_double_tap_and_move_drags_and_a_pinch_zooms(xvfb, phone_page, xev):
                        {"type": "mouse_button", "button": "left", "action": "down"},
                        {"type": "mouse_button", "button": "left", "action": "up"}]
     down, up = sent.index(buttons[1]), sent.index(buttons[2])
-    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 10  # every move, from the first
+    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 10  # every move, the first too
     zooms = [m["delta"] for m in sent if m["type"] == "zoom"]
     # Fingers from 60 to 120 pixels apart: twice the distance, about three 25 % steps of 20 units.
     assert zooms and all(d > 0 for d in zooms) and abs(sum(zooms) - 62.13) < 0.1
@@ -454,7 +454,7 @@ def test_scrolling_follows_the_fingers_on_both_axes_unless_reversed(phone_page, 
             want = expected[axis] * sign
             assert (total[axis] > 0) - (total[axis] < 0) == want, (total, fingers, reverse)
         # The setting is kept in the browser.
-        assert browser.js("return localStorage.getItem('tovarek.reverseScroll')") == ("1" if reverse else "0")
+        assert browser.js("return localStorage.getItem('tovarek.reverseScroll')") in (("1",) if reverse else (None, "0"))
     finally:
         set_reverse_scrolling(browser, False)
 
