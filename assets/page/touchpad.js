@@ -573,8 +573,24 @@ for (const button of document.querySelectorAll('[data-keys]')) {
     sendKey(keys[keys.length - 1], keys.slice(0, -1));
   });
 }
+// An action shows nothing on the phone by itself: the button says it was sent.
+function confirmSent(button) {
+  if (state !== 'connected') return;
+  button.classList.add('sent');
+  if (button.dataset.action === 'screenshot') {
+    const label = button.textContent;
+    button.textContent = 'Saved';
+    setTimeout(() => { button.textContent = label; }, 1200);
+  }
+  setTimeout(() => button.classList.remove('sent'), 1200);
+  if (navigator.vibrate) navigator.vibrate(15);
+}
+
 for (const button of document.querySelectorAll('[data-action]')) {
-  button.addEventListener('click', () => send({ type: 'system_action', action: button.dataset.action }));
+  button.addEventListener('click', () => {
+    send({ type: 'system_action', action: button.dataset.action });
+    confirmSent(button);
+  });
 }
 // Buttons keep the hidden field focused, so the keyboard stays open while they are used
 // (and the keyboard button can tell whether to open or close it).
