@@ -262,7 +262,8 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
 
 }  // namespace
 
-Result<void> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing) {
+Result<void> run_window(SharedState state, platform::InputRoute& input, platform::InstanceLock* instance,
+                        bool print_pairing) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return Error{"app icon should decode"};
 
@@ -314,7 +315,7 @@ Result<void> run_window(SharedState state, platform::InstanceLock* instance, boo
     // Nobody sees this window: a phone waiting is asked about on the terminal as well.
     std::optional<TerminalPrompt> terminal_prompt;
     if (print_pairing && ::isatty(STDIN_FILENO) == 1) terminal_prompt.emplace(state.approvals, STDIN_FILENO);
-    WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
+    WindowApp app = make_app(std::move(state), input, scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();
     report_glyphs(app.fonts);
