@@ -32,8 +32,11 @@ test: build
 bench: build
 	bash bench/run $(BUILD_DIR)
 
+# The build folder remembers where its agent went (not for a staged DESTDIR), so that the build's
+# own copy, asked to start at login, names the installed one wherever PREFIX was.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	if [ -z "$(DESTDIR)" ] && [ "$$(uname -s)" != Darwin ]; then realpath -m "$(PREFIX)/bin/tovarek" > $(BUILD_DIR)/installed-agent; fi
 
 # The Debian package, tovarek_<version>_<arch>.deb, in $(BUILD_DIR); on macOS the disk image
 # Tovarek-<version>.dmg, Tovarek.app beside a link to /Applications.

@@ -65,7 +65,7 @@ bool usable_agent(const fs::path& binary) {
     return ::access(binary.c_str(), X_OK) == 0 && !in_build_folder(binary);
 }
 
-// What the build folder's `make install` recorded: the agent it installed, wherever PREFIX was.
+// What `make install` recorded in the build folder: the agent it installed, wherever PREFIX was.
 std::optional<fs::path> recorded_install(const fs::path& running) {
     std::ifstream record(running.parent_path().parent_path() / "installed-agent");
     std::string line;
