@@ -11,16 +11,25 @@ export CMAKE_C_COMPILER_LAUNCHER ?= ccache
 export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 endif
 
-.PHONY: deps build run test bench install package clean
+.PHONY: deps run-deps build build-agent run test bench install package clean
 
+# Everything the tests, benchmarks and packages need; run-deps only what the agent needs.
 deps:
 	bash scripts/install-deps
 
+run-deps:
+	bash scripts/install-deps run
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTOVAREK_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The agent and its helpers alone: a first `make run` builds no test.
+build-agent: run-deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovarek
+
+run: build-agent
 	bash scripts/run-agent $(BUILD_DIR)
 
 test: build
@@ -29,8 +38,11 @@ test: build
 bench: build
 	bash bench/run $(BUILD_DIR)
 
+# The build folder remembers where its agent went (not for a staged DESTDIR), so that the build's
+# own copy, asked to start at login, names the installed one wherever PREFIX was.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	if [ -z "$(DESTDIR)" ] && [ "$$(uname -s)" != Darwin ]; then realpath -m "$(PREFIX)/bin/tovarek" > $(BUILD_DIR)/installed-agent; fi
 
 # The Debian package, tovarek_<version>_<arch>.deb, in $(BUILD_DIR); on macOS the disk image
 # Tovarek-<version>.dmg, Tovarek.app beside a link to /Applications.

@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/shared_state.h"
@@ -17,14 +21,22 @@ int main(int argc, char** argv) {
     using namespace tovarek;
     // --pair: also print the page's address with a pairing secret, and its QR code, for a
     // machine whose screen nobody sees (scripts/run-agent passes it on a virtual display).
-    bool print_pairing = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--pair") {
-            print_pairing = true;
-        } else {
-            log_error(std::string("Ignoring the unknown argument ") + argv[i] + "; the one option is --pair.");
-        }
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    const CommandLine command = parse_command_line(arguments);
+    switch (command.action) {
+    case CommandLine::Action::help:
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::wrong:
+        std::fputs(("tovarek: " + command.problem + "\n\n" + usage_text()).c_str(), stderr);
+        return 2;
+    case CommandLine::Action::run:
+        break;
     }
+    const bool print_pairing = command.print_pairing;
     platform::prepare_environment();
 
     // A second agent would only fight the first over the ports and sit at "Preparing".

@@ -4,14 +4,23 @@
 const NAME_KEY = 'tovarek.deviceName';
 const POINTER_SPEED_KEY = 'tovarek.pointerSpeed';
 const SCROLL_SPEED_KEY = 'tovarek.scrollSpeed';
+const PINCH_SPEED_KEY = 'tovarek.pinchSpeed';
+const REVERSE_SCROLL_KEY = 'tovarek.reverseScroll';
 const TAP_MS = 250;           // a touch that ends sooner, having stayed within TAP_SLOP, is a tap
 const TAP_SLOP = 10;          // CSS pixels
 const DOUBLE_TAP_MS = 300;    // a touch this soon after a tap may turn it into a drag
+const LONG_PRESS_MS = 500;    // a touch held this long without moving is a right click
 const SCROLL_PX = 10;         // CSS pixels of two-finger travel per scroll unit, at scroll speed 1
+// The agent zooms one step per 20 units of zoom delta; a pinch that changes the fingers'
+// distance by 25 % is one step at pinch speed 1.
+const ZOOM_UNITS_PER_STEP = 20;
+const PINCH_RATIO_PER_STEP = 1.25;
 const RECONNECT_MS = [500, 1000, 2000, 4000, 8000];
 const DECLINE_WAIT_MS = 10000;  // the computer turns this phone away at once for as long after a decline
 const CONNECTING = 'Connecting to the computer…';
 const WAITING = 'Waiting for approval on the computer';
+const WAITING_HOW = 'On the computer, click Allow in the Tovarek window (or answer y where Tovarek runs in a terminal), or scan the QR code it shows.';
+const WAITING_AFTER_MS = 1500;  // a phone the computer knows is connected before this
 const GONE = 'The computer is not answering';
 const DECLINED = 'Connection declined';
 const DISCONNECTED = 'Disconnected on the computer';
@@ -26,11 +35,18 @@ const field = $('typing');
 
 // ---- The device name: set once, kept in this browser.
 
-function defaultName() {
+// The model an Android browser names in its user agent ("Pixel 8"); Chrome's reduced one says "K".
+function androidModel(ua) {
+  const match = /Android [^;)]*; ([^;)]+?)(?: Build\/[^;)]*)?\)/.exec(ua);
+  const model = match ? match[1].trim() : '';
+  return model && model !== 'K' && model.length <= 40 ? model : '';
+}
+
+function defaultName(model = androidModel(navigator.userAgent)) {
   const ua = navigator.userAgent;
   const device = /iPad/.test(ua) ? 'iPad'
     : /iPhone|iPod/.test(ua) ? 'iPhone'
-    : /Android/.test(ua) ? (/Mobile/.test(ua) ? 'Android phone' : 'Android tablet')
+    : /Android/.test(ua) ? (model || (/Mobile/.test(ua) ? 'Android phone' : 'Android tablet'))
     : 'Phone';
   const browser = /EdgA|EdgiOS|Edg\//.test(ua) ? 'Edge'
     : /SamsungBrowser/.test(ua) ? 'Samsung Internet'
@@ -66,6 +82,18 @@ function store(key, value) {
 
 let deviceName = storedName() || defaultName();
 nameButton.textContent = deviceName;
+// Chrome tells the model only when asked; phones of one kind are then told apart by it.
+if (!storedName() && !androidModel(navigator.userAgent) && navigator.userAgentData &&
+    navigator.userAgentData.getHighEntropyValues) {
+  navigator.userAgentData.getHighEntropyValues(['model']).then((values) => {
+    const model = (values.model || '').trim().slice(0, 40);
+    const better = model ? defaultName(model) : deviceName;
+    if (better === deviceName || storedName()) return;
+    deviceName = better;
+    nameButton.textContent = better;
+    if (state !== 'connected') reconnectNow();
+  }).catch(() => {});
+}
 
 nameButton.addEventListener('click', () => {
   const answer = prompt('Name of this phone, as the computer shows it:', deviceName);
@@ -89,6 +117,7 @@ let attempt = 0;
 let retryTimer = 0;
 let countdown = 0;      // the timer that counts down a wait shown in the detail line
 let declinedAt = 0;
+let waitingTimer = 0;   // shows the approval wait, unless the computer lets the phone in first
 
 function show(text, kind, note = '') {
   statusLine.textContent = text;
@@ -121,7 +150,7 @@ function showDeclined() {
     (left) => `The computer said no. It turns this phone away for ${left} s more, then you can ask again.`,
     () => {
       retryButton.disabled = false;
-      detail.textContent = 'Tap Ask again, then click Allow in the Tovarek window on the computer.';
+      detail.textContent = 'Tap Ask again, then allow this phone on the computer.';
     });
 }
 
@@ -133,7 +162,12 @@ function connect() {
   ws.onopen = () => {
     ws.send(JSON.stringify(pairing.hello(deviceName)));
     clearInterval(countdown);
-    show(WAITING, '', 'On the computer, click Allow in the Tovarek window.');
+    // A phone the computer knows is let in at once: no approval wait flashes by.
+    show(CONNECTING, '');
+    clearTimeout(waitingTimer);
+    waitingTimer = setTimeout(() => {
+      if (socket === ws && state === 'waiting') show(WAITING, '', WAITING_HOW);
+    }, WAITING_AFTER_MS);
   };
   ws.onmessage = (event) => {
     let reply;
@@ -217,6 +251,15 @@ function speedSetting(id, key, fallback) {
 
 const pointerSpeed = speedSetting('pointer-speed', POINTER_SPEED_KEY, 1);
 const scrollSpeed = speedSetting('scroll-speed', SCROLL_SPEED_KEY, 1);
+const pinchSpeed = speedSetting('pinch-speed', PINCH_SPEED_KEY, 1);
+// Natural scrolling by default, as on a phone: the content follows the fingers on both axes.
+const reverseBox = $('reverse-scroll');
+let reverseScroll = stored(REVERSE_SCROLL_KEY) === '1';
+reverseBox.checked = reverseScroll;
+reverseBox.addEventListener('change', () => {
+  reverseScroll = reverseBox.checked;
+  store(REVERSE_SCROLL_KEY, reverseScroll ? '1' : '0');
+});
 $('settings-button').addEventListener('click', () => {
   const panel = $('settings');
   panel.hidden = !panel.hidden;
@@ -283,12 +326,27 @@ pad.addEventListener('pointerdown', (event) => {
   fingers.set(event.pointerId, { x: event.clientX, y: event.clientY, trace: traceAt(event.clientX, event.clientY) });
   if (ignoring) return;
   if (fingers.size === 1) {
-    // The tap before has clicked already; a touch soon after it that moves holds the button down.
+    // The tap before has clicked already; a touch soon after it holds the button down before
+    // its first motion, so that a drag starts on what the pointer is on. Lifted without moving,
+    // it is the second click of a double click.
     const afterTap = event.timeStamp - lastTap < DOUBLE_TAP_MS;
-    one = { start: event.timeStamp, x: event.clientX, y: event.clientY, moved: false, afterTap, dragging: false };
+    one = { start: event.timeStamp, x: event.clientX, y: event.clientY, moved: false, afterTap, dragging: false,
+      longPress: 0, pressedLong: false };
     two = null;
+    if (!afterTap) {
+      const finger = fingers.get(event.pointerId);
+      const gesture = one;
+      one.longPress = setTimeout(() => {
+        if (one !== gesture || one.moved || fingers.size !== 1) return;
+        one.pressedLong = true;
+        finger.trace.classList.add('long');
+        click('right');
+        if (navigator.vibrate) navigator.vibrate(30);
+      }, LONG_PRESS_MS);
+    }
   } else if (fingers.size === 2) {
     releaseDrag();
+    if (one) clearTimeout(one.longPress);
     one = null;
     const c = centre();
     two = { start: event.timeStamp, last: c, first: c, mode: null };
@@ -323,12 +381,13 @@ pad.addEventListener('pointermove', (event) => {
 });
 
 function moveOne(dx, dy, finger) {
+  if (one.afterTap && !one.dragging && !one.moved) {
+    one.dragging = true;
+    send({ type: 'mouse_button', button: 'left', action: 'down' });
+  }
   if (!one.moved && Math.hypot(finger.x - one.x, finger.y - one.y) > TAP_SLOP) {
     one.moved = true;
-    if (one.afterTap) {
-      one.dragging = true;
-      send({ type: 'mouse_button', button: 'left', action: 'down' });
-    }
+    clearTimeout(one.longPress);
   }
   send({ type: 'pointer_move', dx: dx * pointerSpeed.value, dy: dy * pointerSpeed.value });
 }
@@ -342,12 +401,17 @@ function moveTwo() {
     two.mode = stretch > travel ? 'zoom' : 'scroll';
   }
   if (two.mode === 'scroll') {
+    // The agent turns the wheel by dy as given and the horizontal wheel against dx: natural
+    // scrolling sends the fingers' vertical travel as it is and their horizontal travel reversed.
     const step = SCROLL_PX / scrollSpeed.value;
-    const dx = (now.x - two.last.x) / step;
-    const dy = (now.y - two.last.y) / step;
+    const sign = reverseScroll ? -1 : 1;
+    const dx = -sign * (now.x - two.last.x) / step;
+    const dy = sign * (now.y - two.last.y) / step;
     if (dx || dy) send({ type: 'scroll', dx, dy });
-  } else {
-    const delta = now.spread - two.last.spread;
+  } else if (now.spread > 0 && two.last.spread > 0) {
+    // Steps by the ratio of the distances, so that a pinch zooms alike at any finger spacing.
+    const steps = Math.log(now.spread / two.last.spread) / Math.log(PINCH_RATIO_PER_STEP);
+    const delta = steps * ZOOM_UNITS_PER_STEP * pinchSpeed.value;
     if (delta) send({ type: 'zoom', delta });
   }
   two.last = now;
@@ -371,9 +435,13 @@ function lift(event, cancelled) {
     return;
   }
   if (one) {
+    clearTimeout(one.longPress);
     const quick = event.timeStamp - one.start < TAP_MS;
     if (one.dragging) {
       releaseDrag();
+      lastTap = -Infinity;
+    } else if (one.pressedLong) {
+      // The long press has right-clicked already.
     } else if (!cancelled && !one.moved && quick) {
       // A tap clicks at once; a second one soon after makes it a double click.
       click('left');
@@ -505,8 +573,24 @@ for (const button of document.querySelectorAll('[data-keys]')) {
     sendKey(keys[keys.length - 1], keys.slice(0, -1));
   });
 }
+// An action shows nothing on the phone by itself: the button says it was sent.
+function confirmSent(button) {
+  if (state !== 'connected') return;
+  button.classList.add('sent');
+  if (button.dataset.action === 'screenshot') {
+    const label = button.textContent;
+    button.textContent = 'Saved';
+    setTimeout(() => { button.textContent = label; }, 1200);
+  }
+  setTimeout(() => button.classList.remove('sent'), 1200);
+  if (navigator.vibrate) navigator.vibrate(15);
+}
+
 for (const button of document.querySelectorAll('[data-action]')) {
-  button.addEventListener('click', () => send({ type: 'system_action', action: button.dataset.action }));
+  button.addEventListener('click', () => {
+    send({ type: 'system_action', action: button.dataset.action });
+    confirmSent(button);
+  });
 }
 // Buttons keep the hidden field focused, so the keyboard stays open while they are used
 // (and the keyboard button can tell whether to open or close it).

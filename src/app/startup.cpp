@@ -9,6 +9,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "app/port_problem.h"
+#include "core/log.h"
 #include "core/utf8.h"
 #include "input/sender.h"
 #include "link/server.h"
@@ -40,11 +42,18 @@ NetworkSide::NetworkSide(SharedState state, std::shared_ptr<platform::InputRoute
         runtime_.push_back(std::make_unique<asio::io_context>(1));
         loops.push_back(runtime_.back()->get_executor());
     }
+    const auto listen_problem = state.listen_problem;
     asio::co_spawn(*runtime_.front(), run_server(std::move(state), workers_, websocket_port, {}, std::move(loops)),
-                   [this](std::exception_ptr, boost::system::error_code) {
+                   [this, listen_problem](std::exception_ptr, boost::system::error_code ec) {
                        // The server ended (bind or accept failed); stopping the runtime ends
                        // its threads, and stop() then drops every connection.
                        for (auto& loop : runtime_) loop->stop();
+                       if (!ec) return;
+                       // Said at once, then again with the holder's name when the system gives it.
+                       listen_problem->set(port_problem_text(ec, websocket_port, std::nullopt));
+                       const std::string text = port_problem_text(ec, websocket_port, port_holder(websocket_port));
+                       listen_problem->set(text);
+                       log_error(text);
                    });
     try {
         for (auto& loop : runtime_) {

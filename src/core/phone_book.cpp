@@ -95,6 +95,8 @@ std::int64_t system_seconds() {
 
 std::string describe_errno(int error) { return std::generic_category().message(error); }
 
+}  // namespace
+
 // Writes text to path through a private temporary file beside it, flushed to the disk before
 // it takes path's place.
 Result<void> write_atomically(const std::filesystem::path& path, const std::string& text) {
@@ -125,8 +127,6 @@ Result<void> write_atomically(const std::filesystem::path& path, const std::stri
     }
     return {};
 }
-
-}  // namespace
 
 std::string phone_book_text(const std::vector<RememberedPhone>& phones) {
     std::ostringstream out;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 #include "core/approvals.h"
 
 namespace tovarek {
@@ -94,5 +96,9 @@ std::optional<std::vector<RememberedPhone>> parse_phone_book(std::string_view te
 // ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS; nothing when
 // neither variable names a folder.
 std::optional<std::filesystem::path> config_folder();
+
+// Writes text to path through a private temporary file beside it, flushed to the disk before
+// it takes path's place.
+Result<void> write_atomically(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace tovarek

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,7 @@ struct SharedState {
     SharedState(std::string name, std::vector<std::string> ips)
         : device_name(std::move(name)),
           server_ready(std::make_shared<Guarded<bool>>(false)),
+          listen_problem(std::make_shared<Guarded<std::optional<std::string>>>(std::nullopt)),
           local_ips(std::make_shared<Guarded<std::vector<std::string>>>(std::move(ips))),
           approvals(std::make_shared<Approvals>()),
           notices(std::make_shared<Notices>()),
@@ -55,6 +57,8 @@ struct SharedState {
 
     std::string device_name;
     std::shared_ptr<Guarded<bool>> server_ready;
+    // Why phones cannot connect (the port is taken), once the listener has failed.
+    std::shared_ptr<Guarded<std::optional<std::string>>> listen_problem;
     std::shared_ptr<Guarded<std::vector<std::string>>> local_ips;
     // Which phones the user let control this computer; asked by handlers, answered in the window.
     std::shared_ptr<Approvals> approvals;

@@ -27,14 +27,17 @@ WindowApp make_app(SharedState state, platform::InputRoute& input, float pixels_
                      .permissions = {},
                      .input = &input,
                      .drawn = std::nullopt,
-                     .refresh_report = {}};
+                     .refresh_report = {},
+                     .addresses = load_address_choice(),
+                     .confirming_forget = std::nullopt};
 }
 
 Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
-    PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input);
+    PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input, shown_ip(app.addresses));
     std::optional<std::string> pairing_address;
-    if (panel.first_ip) {
+    // While the port is not ours, a code would lead the phone to whatever holds it.
+    if (panel.first_ip && !panel.listen_problem) {
         const std::string address = page_address(*panel.first_ip);
         pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
     }
@@ -49,6 +52,7 @@ Scene current_scene(const WindowApp& app) {
 }
 
 void ask_system_when_due(WindowApp& app) {
+    update_ranking(app.addresses, app.shared.local_ips->get(), false);
     if (!ask_permissions_when_due(app.permissions, *app.input)) return;
     // The user approves the login item in System Settings, or switches it off there, and comes
     // back: the box shows it without a click.
@@ -57,11 +61,12 @@ void ask_system_when_due(WindowApp& app) {
 
 void update_frame(WindowApp& app) {
     ask_system_when_due(app);
+    update_ranking(app.addresses, app.shared.local_ips->get(), false);
     app.drawn = current_scene(app);
     install_style(app.coords_per_point);
     const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};
 
-    // The central panel covers the whole window and never scrolls: what does not fit is cut off.
+    // The central panel covers the whole window; what does not fit scrolls rather than being cut off.
     const ImGuiViewport& viewport = *ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport.Pos);
     ImGui::SetNextWindowSize(viewport.Size);
@@ -69,9 +74,9 @@ void update_frame(WindowApp& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imvec4(palette::panel_fill));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings |
-                                       ImGuiWindowFlags_NoScrollWithMouse |
                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("Tovarek", nullptr, flags);
     ImGui::PopStyleColor();

@@ -7,6 +7,7 @@
 
 #include "core/shared_state.h"
 #include "platform/input_route.h"
+#include "ui/address_choice.h"
 #include "ui/autostart_checkbox.h"
 #include "ui/fonts.h"
 #include "ui/notice.h"
@@ -43,6 +44,8 @@ struct WindowApp {
     platform::InputRoute* input = nullptr;  // the run's input route, asked whether input is allowed
     std::optional<Scene> drawn;          // what the latest frame showed
     std::string refresh_report;          // what the latest click of "Refresh IP" found
+    AddressChoice addresses = load_address_choice();  // which address is shown, and the chooser's list
+    std::optional<Phone> confirming_forget;  // the remembered phone whose Forget waits for a second click
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.

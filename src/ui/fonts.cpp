@@ -192,7 +192,11 @@ bool FontBook::update() {
 
 std::string FontBook::missing() const {
     std::string out;
-    const auto note = [&out](char32_t c) { out += (out.empty() ? "" : " ") + code_point_name(c); };
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on a literal plus a temporary here.
+    const auto note = [&out](char32_t c) {
+        if (!out.empty()) out += ' ';
+        out += code_point_name(c);
+    };
     for (const char32_t c : shown_.bmp()) {
         if (fonts_.body->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) note(c);
     }

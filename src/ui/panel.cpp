@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "presence/addresses.h"
+#include "ui/address_choice.h"
 #include "ui/notice.h"
 #include "ui/phone_list.h"
 #include "ui/prompt.h"
@@ -57,9 +58,19 @@ void header_row(const DrawContext& ui, const std::optional<Texture>& icon, const
     ImGui::Dummy(ImVec2(1.0f, row_height));
 }
 
-// Two columns, 24 points apart and at least 220 wide; rows 14 points apart and as high
-// as their tallest cell. Cells fill the first row, then the second.
+// All four cells in one row, 24 points apart, where they fit the panel's width (the window
+// keeps its height for the phones); else two columns, at least 220 wide, and rows 14 points
+// apart and as high as their tallest cell, filling the first row, then the second.
 void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
+    float row_width = 3 * ui.pt(24.0f);
+    for (const Cell& cell : cells) row_width += summary_card_size(ui, cell.label, cell.value).x;
+    if (row_width <= ImGui::GetContentRegionAvail().x) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) ImGui::SameLine(0.0f, ui.pt(24.0f));
+            summary_card(ui, cells[i].label, cells[i].value);
+        }
+        return;
+    }
     std::array<float, 2> column_width{ui.pt(220.0f), ui.pt(220.0f)};
     std::array<float, 2> row_height{};
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -78,13 +89,15 @@ void status_grid(const DrawContext& ui, const std::array<Cell, 4>& cells) {
     ImGui::EndGroup();
 }
 
-// The separator, "How it works" and the three steps.
+// The separator, "How it works", the three steps and the phone apps' way in.
 void guide(const DrawContext& ui) {
     separator(ui);
     add_space(ui, 6.0f);
     text(ui, ui.fonts.body, palette::bright_text, "How it works", Wrap::at_panel_edge);
     add_space(ui, 8.0f);
     text(ui, ui.fonts.body, palette::secondary_text, panel_texts().guide, Wrap::at_panel_edge);
+    add_space(ui, 4.0f);
+    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().app_route, Wrap::at_panel_edge);
 }
 
 // "Refresh IP", and beside it what the last click found. The lookup runs here on the window's
@@ -95,13 +108,27 @@ void refresh_row(const DrawContext& ui, WindowApp& app) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        app.refresh_report = refresh_report(ips, local);
+        update_ranking(app.addresses, ips, true);
+        const auto shown = shown_ip(app.addresses);
+        app.refresh_report = refresh_report(shown ? std::vector{*shown} : std::vector<std::string>{}, local);
         app.shared.local_ips->set(std::move(ips));
     }
     if (app.refresh_report.empty()) return;
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     text(ui, ui.fonts.body, palette::secondary_text, app.refresh_report, Wrap::none);
+}
+
+// "Refresh IP" with what it found, and "Start at login" beside them where both fit.
+void bottom_rows(const DrawContext& ui, WindowApp& app) {
+    const float start_x = ImGui::GetCursorPosX();
+    refresh_row(ui, app);
+    const float used = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
+    const float checkbox = text_size(ui.fonts.body, "Start at login").x + ui.pt(60.0f);
+    if (used + checkbox <= start_x + ImGui::GetContentRegionAvail().x) {
+        ImGui::SameLine(0.0f, ui.pt(24.0f));
+    }
+    start_at_login_checkbox(ui, app.start_at_login);
 }
 
 }  // namespace
@@ -114,10 +141,13 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     add_space(ui, 8.0f);
     // A phone waiting for an answer comes first; the QR code stays in sight below it at any size.
     approval_prompt(ui, *app.shared.approvals, *app.shared.phones);
-    web_address_section(ui, app.drawn->pairing_address);
-    add_space(ui, 4.0f);
-    text(ui, ui.fonts.body, palette::secondary_text, panel_texts().app_route, Wrap::at_panel_edge);
-    add_space(ui, 12.0f);
+    if (snapshot.listen_problem) {
+        text(ui, ui.fonts.body, palette::notice_text, *snapshot.listen_problem, Wrap::at_panel_edge);
+    } else {
+        web_address_section(ui, app.drawn->pairing_address);
+        address_chooser(ui, app.addresses);
+    }
+    add_space(ui, 8.0f);
     status_grid(ui, {{{"Port", port},
                       {"IP", snapshot.ip_text},
                       {"Device", app.shared.device_name},
@@ -125,12 +155,11 @@ void draw_panel(const DrawContext& ui, WindowApp& app) {
     permission_notice(ui, app.permissions.last, app.drawn->permission_notices);
     input_notices(ui, snapshot.notices);
     // Whoever has phones to list knows how it works: the space goes to the list instead.
-    const bool listed = phone_list(ui, app.shared);
+    const bool listed = phone_list(ui, app.shared, app.confirming_forget);
     add_space(ui, 12.0f);
     if (!listed) guide(ui);
     add_space(ui, 10.0f);
-    refresh_row(ui, app);
-    start_at_login_checkbox(ui, app.start_at_login);
+    bottom_rows(ui, app);
 }
 
 }  // namespace tovarek

@@ -26,22 +26,39 @@ std::string last_seen_text(std::int64_t seconds) {
     return std::string("last seen ") + buffer;
 }
 
-// A button, then the phone and a note on the same line, which the panel cuts off rather than
-// the button when it is long; true when the button was clicked.
+// The phone and its note beside what is already on the line; the note goes below the phone
+// when both do not fit, and a long name wraps, so that nothing is cut.
+void phone_text(const DrawContext& ui, const std::string& label, const std::string& note) {
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    const float room = ImGui::GetContentRegionAvail().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float both = text_size(ui.fonts.body, label).x + spacing + text_size(ui.fonts.body, note).x;
+    text(ui, ui.fonts.body, palette::bright_text, label, Wrap::at_panel_edge);
+    if (!note.empty()) {
+        if (both <= room) ImGui::SameLine();
+        text(ui, ui.fonts.body, palette::card_label, note, Wrap::at_panel_edge);
+    }
+    ImGui::EndGroup();
+}
+
+// A button, then the phone and a note; true when the button was clicked.
 bool row(const DrawContext& ui, const std::string& label, const std::string& note, const char* button) {
     const bool clicked = push_button(ui, button);
-    ImGui::SameLine();
-    text(ui, ui.fonts.body, palette::bright_text, label, Wrap::none);
-    if (!note.empty()) {
-        ImGui::SameLine();
-        text(ui, ui.fonts.body, palette::card_label, note, Wrap::none);
-    }
+    phone_text(ui, label, note);
     return clicked;
+}
+
+// A phone let go for good leaves the connection it has now too.
+void disconnect_phone(SharedState& shared, const Phone& phone) {
+    for (const auto& entry : shared.connected->list()) {
+        if (entry.phone == phone) shared.connected->disconnect(entry.id);
+    }
 }
 
 }  // namespace
 
-bool phone_list(const DrawContext& ui, SharedState& shared) {
+bool phone_list(const DrawContext& ui, SharedState& shared, std::optional<Phone>& confirming_forget) {
     const auto problem = shared.phones->problem();
     const auto connected = shared.connected->list();
     const auto remembered = shared.phones->list();
@@ -53,7 +70,11 @@ bool phone_list(const DrawContext& ui, SharedState& shared) {
         text(ui, ui.fonts.body, palette::card_label, "Connected phones", Wrap::none);
         for (const auto& entry : connected) {
             ImGui::PushID(("connected" + std::to_string(entry.id)).c_str());
-            if (row(ui, phone_label(entry.phone), {}, "Disconnect")) shared.connected->disconnect(entry.id);
+            if (row(ui, phone_label(entry.phone), {}, "Disconnect")) {
+                shared.connected->disconnect(entry.id);
+                // Asking again means being asked again, unless the phone is remembered for good.
+                shared.approvals->forget(entry.phone);
+            }
             ImGui::PopID();
         }
     }
@@ -64,10 +85,21 @@ bool phone_list(const DrawContext& ui, SharedState& shared) {
             ImGui::PushID(("remembered" + std::to_string(index++)).c_str());
             const bool by_address = entry.by == RememberedPhone::By::address;
             const std::string note = by_address ? "remembered by address" : last_seen_text(entry.last_seen);
-            if (row(ui, phone_label(entry.phone), note, "Forget")) {
-                shared.phones->forget(entry);
-                // Allowed earlier in this run, it would otherwise come back without a prompt.
-                shared.approvals->forget(entry.phone);
+            if (confirming_forget == entry.phone) {
+                // Forgetting cannot be undone from here: a second, deliberate click.
+                const bool forget = push_button(ui, "Forget it");
+                ImGui::SameLine();
+                const bool keep = push_button(ui, "Keep");
+                phone_text(ui, phone_label(entry.phone), "will have to ask again");
+                if (forget) {
+                    shared.phones->forget(entry);
+                    // Allowed earlier in this run, it would otherwise come back without a prompt.
+                    shared.approvals->forget(entry.phone);
+                    disconnect_phone(shared, entry.phone);
+                }
+                if (forget || keep) confirming_forget.reset();
+            } else if (row(ui, phone_label(entry.phone), note, "Forget")) {
+                confirming_forget = entry.phone;
             }
             ImGui::PopID();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/shared_state.h"
 #include "ui/widgets.h"
 
@@ -9,6 +11,7 @@ namespace tovarek {
 // with "Forget" (the ones of the phone app "remembered by address"); above them what went wrong
 // with the file of remembered phones. Nothing when there is nothing to list; whether anything
 // was drawn. Window thread only.
-bool phone_list(const DrawContext& ui, SharedState& shared);
+// confirming_forget: the remembered phone whose Forget was clicked, asked about once more.
+bool phone_list(const DrawContext& ui, SharedState& shared, std::optional<Phone>& confirming_forget);
 
 }  // namespace tovarek

@@ -1,5 +1,6 @@
 #include "ui/snapshot.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tovarek {
@@ -10,16 +11,31 @@ std::string refresh_report(const std::vector<std::string>& ips, const std::tm& l
     return std::string("Checked at ") + clock.data() + ": " + (ips.empty() ? "no network address" : ips.front());
 }
 
-PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted) {
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted,
+                            const std::optional<std::string>& shown) {
     const bool ready = state.server_ready->get();
     const std::vector<std::string> ips = state.local_ips->get();
+    const bool listed = shown && std::find(ips.begin(), ips.end(), *shown) != ips.end();
+    const std::optional<std::string> ip =
+        listed ? shown : ips.empty() ? std::nullopt : std::optional<std::string>(ips.front());
     // Listening without an address is no readiness a phone could use.
     const bool reachable = ready && !ips.empty();
+    std::optional<std::string> problem = state.listen_problem->get();
+    if (problem) {
+        return PanelSnapshot{.status_text = "Not listening",
+                             .status_color = no_network_color,
+                             .ip_text = ip.value_or("None"),
+                             .first_ip = ip,
+                             .listen_problem = std::move(problem),
+                             .show_notice = !accessibility_trusted,
+                             .notices = state.notices->current()};
+    }
     return PanelSnapshot{
         .status_text = !ready ? "Preparing" : reachable ? "Ready" : "No network connection",
         .status_color = !ready ? preparing_color : reachable ? ready_color : no_network_color,
-        .ip_text = ips.empty() ? "None" : ips.front(),
-        .first_ip = ips.empty() ? std::nullopt : std::optional<std::string>(ips.front()),
+        .ip_text = ip.value_or("None"),
+        .first_ip = ip,
+        .listen_problem = std::nullopt,
         .show_notice = !accessibility_trusted,
         .notices = state.notices->current(),
     };

@@ -18,10 +18,11 @@ inline constexpr Rgb no_network_color{255, 180, 172};
 // Everything one frame of the panel shows that can change while the window is open.
 // Taken once at the start of the frame; nothing is drawn from the shared fields directly.
 struct PanelSnapshot {
-    std::string status_text;  // "Preparing", "No network connection" or "Ready"
+    std::string status_text;  // "Preparing", "No network connection", "Ready" or "Not listening"
     Rgb status_color;
-    std::string ip_text;      // first local address, or "None"
+    std::string ip_text;      // the shown local address, or "None"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
+    std::optional<std::string> listen_problem;  // why phones cannot connect: the port is taken
     bool show_notice = false; // the input permission is missing
     std::vector<Notice> notices;  // what the input side wants the user to know
 
@@ -33,6 +34,8 @@ struct PanelSnapshot {
 std::string refresh_report(const std::vector<std::string>& ips, const std::tm& local_time);
 
 // Reads server_ready and then local_ips, each under its own lock and never both at once.
-PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted);
+// shown: the address the window chose to show; the list's first when it is absent or no longer listed.
+PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted,
+                            const std::optional<std::string>& shown = std::nullopt);
 
 }  // namespace tovarek

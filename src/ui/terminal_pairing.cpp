@@ -20,10 +20,12 @@ std::string terminal_qr(const QrCode& code, bool colours) {
     };
     std::string out;
     for (int y = 0; y < side; y += 2) {
-        if (colours) out += "\x1b[40;97m";
+        // From the 256-colour cube, which themes leave alone, unlike the 16 basic colours.
+        if (colours) out += "\x1b[38;5;231;48;5;16m";
         for (int x = 0; x < side; ++x) {
             const bool top_light = !dark(x, y);
-            const bool bottom_light = y + 1 < side ? !dark(x, y + 1) : false;
+            // Past the last row: light, as the quiet zone is.
+            const bool bottom_light = y + 1 < side ? !dark(x, y + 1) : true;
             if (top_light && bottom_light) {
                 out += "\xE2\x96\x88";  // █
             } else if (top_light) {

@@ -5,10 +5,10 @@ namespace tovarek {
 
 const PanelTexts& panel_texts() {
     static constexpr PanelTexts texts{
-        .app_route = "With the Tovarek phone app instead: search for this computer, then connect.",
+        .app_route = "Phone apps that speak this protocol find this computer by themselves.",
         .no_network = "Connect this computer to the Wi-Fi that the phone uses, then click Refresh IP.",
-        .guide = "1. Keep the computer and phone on the same Wi-Fi.\n"
-                 "2. Scan the code, or search for this computer in the phone app.\n"
+        .guide = "1. Keep this computer and the phone on the same Wi-Fi.\n"
+                 "2. Scan the code with the phone's camera and open the page.\n"
                  "3. Click Allow here when the phone asks.",
     };
     return texts;

@@ -47,6 +47,42 @@ void draw_qr(const QrCode& code, ImVec2 origin, float module) {
 
 }  // namespace
 
+std::vector<std::string> address_lines(std::string_view address, float width,
+                                       const std::function<float(std::string_view)>& width_of) {
+    // The pieces between break points: "http:/", "/", "192.168.1.23:38475/", "#s=...".
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const bool after_slash = address[i] == '/';
+        const bool before_hash = i + 1 < address.size() && address[i + 1] == '#';
+        if (after_slash || before_hash) {
+            pieces.push_back(address.substr(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < address.size()) pieces.push_back(address.substr(start));
+
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::string_view piece : pieces) {
+        if (width_of(line + std::string(piece)) <= width) {
+            line += piece;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::exchange(line, {}));
+        // Longer than a line alone: cut where the width ends, at least a character a line.
+        while (width_of(piece) > width) {
+            std::size_t fits = 1;
+            while (fits < piece.size() && width_of(piece.substr(0, fits + 1)) <= width) ++fits;
+            lines.emplace_back(piece.substr(0, fits));
+            piece.remove_prefix(fits);
+        }
+        line = piece;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 std::string page_address(std::string_view ip) {
     return "http://" + std::string(ip) + ":" + std::to_string(websocket_port) + "/";
 }
@@ -79,7 +115,11 @@ void web_address_section(const DrawContext& ui, const std::optional<std::string>
         add_space(ui, 2.0f);
         text(ui, ui.fonts.body, palette::secondary_text, "or open this address in the phone's browser:",
              Wrap::inside);
-        text(ui, ui.fonts.body, palette::bright_text, *address, Wrap::inside);
+        // Broken at '/' and '#' only: never in the middle of the IP address.
+        const auto width_of = [&](std::string_view s) { return text_size(ui.fonts.body, s).x; };
+        for (const std::string& line : address_lines(*address, text_width, width_of)) {
+            text(ui, ui.fonts.body, palette::bright_text, line, Wrap::none);
+        }
     } else {
         text(ui, ui.fonts.body, no_network_color, "No network connection", Wrap::inside);
         add_space(ui, 2.0f);

@@ -52,7 +52,9 @@ void separator(const DrawContext& ui) {
                                         to_imu32(palette::separator), ui.pt(1.0f));
 }
 
-bool push_button(const DrawContext& ui, const char* label) {
+bool push_button(const DrawContext& ui, const char* label) { return choice_button(ui, label, false); }
+
+bool choice_button(const DrawContext& ui, const char* label, bool chosen) {
     ui.shown.add(label);
     const ImVec2 label_size = text_size(ui.fonts.button, label);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
@@ -66,6 +68,7 @@ bool push_button(const DrawContext& ui, const char* label) {
     const ImRect item = frame;
     if (held || hovered) frame.Expand(ui.pt(1.0f));
     const Rgb fill = held ? palette::button_pressed
+                     : chosen ? palette::selection_fill
                      : hovered ? palette::button_hovered
                                : palette::button_inactive;
     const float rounding = ui.pt(hovered && !held ? 3.0f : 2.0f);

@@ -45,6 +45,9 @@ void separator(const DrawContext& ui);
 // A push button in the button font. True in the frame in which it was clicked.
 bool push_button(const DrawContext& ui, const char* label);
 
+// A push button that shows, in the selection's colour, that it is the current choice.
+bool choice_button(const DrawContext& ui, const char* label, bool chosen);
+
 // One cell of the status grid: label (12 points) above value (20 points), no frame.
 void summary_card(const DrawContext& ui, std::string_view label, std::string_view value);
 

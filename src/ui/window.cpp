@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include <unistd.h>
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
@@ -21,6 +23,7 @@
 #include "ui/memory.h"
 #include "ui/style.h"
 #include "ui/terminal_pairing.h"
+#include "ui/terminal_prompt.h"
 
 namespace tovarek {
 namespace {
@@ -309,6 +312,9 @@ Result<void> run_window(SharedState state, platform::InputRoute& input, platform
     watched.pairing_secret->set_on_change([] { glfwPostEmptyEvent(); });
     watched.phones->set_on_change([] { glfwPostEmptyEvent(); });
     watched.connected->set_on_change([] { glfwPostEmptyEvent(); });
+    // Nobody sees this window: a phone waiting is asked about on the terminal as well.
+    std::optional<TerminalPrompt> terminal_prompt;
+    if (print_pairing && ::isatty(STDIN_FILENO) == 1) terminal_prompt.emplace(state.approvals, STDIN_FILENO);
     WindowApp app = make_app(std::move(state), input, scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();

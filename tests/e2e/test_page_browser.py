@@ -157,7 +157,8 @@ def phone_page(xvfb):
     try:
         browser.driver.get(PAGE)
         wait_for(lambda: browser.sent_of("hello"), 20, what="the page's hello")
-        assert browser.status() == "Waiting for approval on the computer"
+        # A new phone is told to wait once the computer has not let it in at once.
+        wait_for(lambda: browser.status() == "Waiting for approval on the computer", 5, what="the approval wait")
         window = find_window(xvfb.display)
         wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt for the page")
         approve_in_window(xvfb.display)
@@ -179,7 +180,8 @@ def xev(xvfb):
 def test_the_page_says_hello_with_a_name_from_the_browser(phone_page):
     browser, _ = phone_page
     # A page that can keep a device key says so; with none yet and no secret, that is all.
-    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Android phone (Chrome)", "keeps_key": True}]
+    # The model the user agent names tells phones of one kind apart.
+    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Pixel 8 (Chrome)", "keeps_key": True}]
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     browser.driver.save_screenshot(str(ARTIFACTS / "page-phone.png"))
     assert browser.js("return [innerWidth, innerHeight]") == list(VIEWPORT)
@@ -264,7 +266,7 @@ SYNTHETIC_GESTURES = """
   const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
     pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
     bubbles: true, cancelable: true}));
-  // A tap, then a touch held and moved: a drag.
+  // A tap, then a touch held and moved: a drag, pressed before its first motion.
   fire('pointerdown', 1, x, y); fire('pointerup', 1, x, y);
   fire('pointerdown', 1, x, y);
   for (let i = 1; i <= 10; i++) fire('pointermove', 1, x + 4 * i, y);
@@ -288,9 +290,10 @@ def test_double_tap_and_move_drags_and_a_pinch_zooms(xvfb, phone_page, xev):
                        {"type": "mouse_button", "button": "left", "action": "down"},
                        {"type": "mouse_button", "button": "left", "action": "up"}]
     down, up = sent.index(buttons[1]), sent.index(buttons[2])
-    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 8  # the moves past the tap slop
+    assert [m["type"] for m in sent[down + 1:up]] == ["pointer_move"] * 10  # every move, the first too
     zooms = [m["delta"] for m in sent if m["type"] == "zoom"]
-    assert zooms and all(d > 0 for d in zooms) and sum(zooms) == 60
+    # Fingers from 60 to 120 pixels apart: twice the distance, about three 25 % steps of 20 units.
+    assert zooms and all(d > 0 for d in zooms) and abs(sum(zooms) - 62.13) < 0.1
     assert not [m for m in sent if m["type"] == "scroll"]
     expected = [("press", 1), ("release", 1), ("press", 1), ("release", 1)]
     wait_for(lambda: xev.events() == expected, what="the tap's click, then the drag's press and release")
@@ -403,3 +406,120 @@ def test_labels_fit_on_one_line_in_landscape(phone_page):
     finally:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 3, "mobile": True})
+
+
+# Two fingers moved by (dx, dy) in ten steps, made in the page itself; spread: the fingers'
+# distance at the start and at the end, for a pinch.
+TWO_FINGERS = """
+  const [dx, dy, from, to] = arguments;
+  const pad = document.getElementById('pad');
+  const r = pad.getBoundingClientRect();
+  const x = r.x + r.width / 2, y = r.y + r.height / 2;
+  const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
+    pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
+    bubbles: true, cancelable: true}));
+  fire('pointerdown', 1, x - from / 2, y); fire('pointerdown', 2, x + from / 2, y);
+  let half = from / 2;
+  for (let i = 1; i <= 10; i++) {
+    half = (from + (to - from) * i / 10) / 2;
+    fire('pointermove', 1, x - half + dx * i / 10, y + dy * i / 10);
+    fire('pointermove', 2, x + half + dx * i / 10, y + dy * i / 10);
+  }
+  fire('pointerup', 1, x - half + dx, y + dy); fire('pointerup', 2, x + half + dx, y + dy);
+"""
+
+
+def set_reverse_scrolling(browser, on):
+    browser.js("""const box = document.getElementById('reverse-scroll');
+                  if (box.checked !== arguments[0]) box.click();""", on)
+
+
+@pytest.mark.parametrize("reverse", [False, True])
+@pytest.mark.parametrize("fingers, expected", [
+    ((0, -80), (0, -1)),   # up: the content follows, the view goes down (the wheel turns down)
+    ((0, 80), (0, 1)),
+    ((-80, 0), (1, 0)),    # left: the view goes right, as the content follows the fingers
+    ((80, 0), (-1, 0)),
+])
+def test_scrolling_follows_the_fingers_on_both_axes_unless_reversed(phone_page, fingers, expected, reverse):
+    browser, _ = phone_page
+    set_reverse_scrolling(browser, reverse)
+    try:
+        before = len(browser.sent())
+        browser.js(TWO_FINGERS, fingers[0], fingers[1], 80, 80)
+        scrolls = browser.sent_of("scroll", before)
+        sign = -1 if reverse else 1
+        total = (sum(m["dx"] for m in scrolls), sum(m["dy"] for m in scrolls))
+        for axis in range(2):
+            want = expected[axis] * sign
+            assert (total[axis] > 0) - (total[axis] < 0) == want, (total, fingers, reverse)
+        # The setting is kept in the browser.
+        assert browser.js("return localStorage.getItem('tovarek.reverseScroll')") in (("1",) if reverse else (None, "0"))
+    finally:
+        set_reverse_scrolling(browser, False)
+
+
+@pytest.mark.parametrize("start, end, steps", [(100, 125, 1), (100, 200, 3.1), (200, 100, -3.1), (100, 112, 0.51)])
+def test_a_pinch_zooms_a_step_per_quarter_change_of_the_fingers_distance(phone_page, start, end, steps):
+    browser, _ = phone_page
+    before = len(browser.sent())
+    browser.js(TWO_FINGERS, 0, 0, start, end)
+    zooms = browser.sent_of("zoom", before)
+    # The agent zooms a step per 20 units.
+    assert abs(sum(m["delta"] for m in zooms) / 20 - steps) < 0.05, zooms
+
+
+def test_a_long_press_right_clicks_with_a_cue(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    x, y = browser.centre_of("pad")
+    before = len(browser.sent())
+    browser.touch("touchStart", [(x, y)])
+    wait_for(lambda: browser.sent_of("mouse_button", before), 3, what="the long press's click")
+    assert browser.js("return document.querySelector('#pad .trace.long') !== null")
+    browser.touch("touchEnd", [])
+    time.sleep(0.3)
+    assert [(m["button"], m["action"]) for m in browser.sent_of("mouse_button", before)] == [("right", "click")]
+    wait_for(lambda: xev.presses() == [3], what="a right click in the xev window")
+
+
+def test_a_trusted_phone_reconnects_without_the_approval_wait(phone_page):
+    browser, _ = phone_page
+    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+      window.statusesSeen = [];
+      new MutationObserver(() => {
+        const line = document.getElementById('status');
+        if (line) window.statusesSeen.push(line.textContent);
+      }).observe(document, { subtree: true, childList: true, characterData: true });"""})
+    browser.driver.refresh()
+    wait_for(lambda: browser.status().startswith("Connected to "), 20, what="the page to be connected again")
+    time.sleep(0.3)
+    seen = browser.js("return window.statusesSeen")
+    assert seen and not [s for s in seen if "Waiting for approval" in s], seen
+    # The status row has the header's full width and one line's height.
+    widths = browser.js("""const header = document.querySelector('header');
+                           const style = getComputedStyle(header);
+                           const inner = header.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+                           const s = document.getElementById('status').getBoundingClientRect();
+                           return [inner, s.width, s.height];""")
+    assert abs(widths[1] - widths[0]) < 1 and widths[2] < 25, widths
+
+
+@pytest.mark.parametrize("agent, model, name", [
+    (ANDROID_CHROME, None, "Pixel 8 (Chrome)"),
+    ("Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 Mobile "
+     "Safari/537.36", None, "Android phone (Chrome)"),
+    ("Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0.0.0 Mobile "
+     "Safari/537.36", "SM-S911B", "SM-S911B (Chrome)"),
+    ("Mozilla/5.0 (Linux; Android 13; SM-A536B Build/TP1A.220624.014) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "SamsungBrowser/23.0 Chrome/115.0.0.0 Mobile Safari/537.36", None, "SM-A536B (Samsung Internet)"),
+])
+def test_default_names_tell_phones_apart_by_their_model(phone_page, agent, model, name):
+    browser, _ = phone_page
+    got = browser.js("""const [ua, model] = arguments;
+        const real = navigator.userAgent;
+        Object.defineProperty(navigator, 'userAgent', { value: ua, configurable: true });
+        try { return model ? defaultName(model) : defaultName(); }
+        finally { Object.defineProperty(navigator, 'userAgent', { value: real, configurable: true }); }""",
+                     agent, model)
+    assert got == name

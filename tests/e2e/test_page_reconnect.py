@@ -38,7 +38,8 @@ def test_the_page_reconnects_after_a_drop_and_says_when_it_is_declined(xvfb):
         agents.append(Agent(xvfb.display).wait_ready())
         wait_for(lambda: len(browser.sent_of("hello")) > hellos, 20, what="the page's new hello")
         wait_for(lambda: browser.status() == "Waiting for approval on the computer", what="the waiting state")
-        assert detail(browser) == "On the computer, click Allow in the Tovarek window."
+        assert detail(browser) == ("On the computer, click Allow in the Tovarek window (or answer y where Tovarek "
+                                   "runs in a terminal), or scan the QR code it shows.")
         approve_in_window(xvfb.display)
         wait_for(lambda: browser.status().startswith("Connected to "), what="the page connected again")
 
@@ -59,7 +60,7 @@ def test_the_page_reconnects_after_a_drop_and_says_when_it_is_declined(xvfb):
         hellos = len(browser.sent_of("hello"))
         wait_for(lambda: browser.js("return document.getElementById('retry').disabled") is False, 15,
                  what="Ask again to be offered once the wait is over")
-        assert detail(browser) == "Tap Ask again, then click Allow in the Tovarek window on the computer."
+        assert detail(browser) == "Tap Ask again, then allow this phone on the computer."
         assert len(browser.sent_of("hello")) == hellos
     finally:
         browser.quit()

@@ -145,7 +145,7 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
     second.driver.get(address)
     window = find_window(xvfb.display)
     wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a used secret")
-    assert second.status() == "Waiting for approval on the computer"
+    wait_for(lambda: second.status() == "Waiting for approval on the computer", 5, what="the approval wait")
     assert xdotool(xvfb.display, "getwindowname", window).strip() == "Tovarek \u2014 a phone is waiting"
     second.quit()
     wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the prompt to go with the page")
@@ -195,10 +195,13 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
         return len(first_look) == 2 and first_look == button_centres(xvfb.display, window) and first_look
     forget = wait_for(settled_buttons, 20, what="the connected phone to leave the list")[0]
     click(xvfb.display, window, forget)
+    # Forget asks once more: "Forget it" takes the button's place.
+    time.sleep(0.5)
+    click(xvfb.display, window, forget)
     wait_for(lambda: device["key"] not in phones.read_text(), 20, what="the key to leave the phones file")
     first.driver.get(PAGE)
     wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a forgotten phone")
-    assert first.status() == "Waiting for approval on the computer"
+    wait_for(lambda: first.status() == "Waiting for approval on the computer", 5, what="the approval wait")
 
 
 def test_a_damaged_phones_file_is_set_aside_with_a_message(xvfb, start_agent, fake_ifconfig, home):

@@ -20,6 +20,7 @@ SECONDARY = (202, 207, 214)
 READY = (128, 230, 160)
 PREPARING = (244, 206, 120)
 NOTICE = (255, 226, 224)
+NO_NETWORK = (255, 180, 172)
 BUTTON_FILL = (60, 60, 60)
 HEADER_BOTTOM = 55  # the header row ends above this line of the window
 RIGHT_COLUMN = 250  # the grid's second column starts right of this
@@ -166,7 +167,7 @@ def test_window_sizes_are_points_on_a_scaled_display(display_at_twice_the_densit
     assert shot.pixel(shot.width - 10, shot.height - 10) == PANEL_FILL
 
 
-def test_panel_says_preparing_while_the_port_is_taken(xvfb, start_agent):
+def test_panel_says_not_listening_while_the_port_is_taken(xvfb, start_agent):
     with socket.socket() as taken:
         # Lingering connections of earlier tests must not stop this bind; a listening
         # socket still keeps the agent off the port.
@@ -175,13 +176,16 @@ def test_panel_says_preparing_while_the_port_is_taken(xvfb, start_agent):
         taken.listen()
         start_agent(wait=False)
         window = find_window(xvfb.display)
-        shot = screenshot_when(xvfb.display, window, "window-preparing",
-                               lambda s: s.ink(PREPARING, 0, HEADER_BOTTOM) >= 20, "a yellow status")
+        shot = screenshot_when(xvfb.display, window, "window-port-taken",
+                               lambda s: s.ink(NO_NETWORK, 0, HEADER_BOTTOM) >= 20, "a red status")
     assert shot.ink(READY) == 0
-    assert shot.ink_height(PREPARING) <= 14
+    assert shot.ink(PREPARING) == 0
+    assert shot.ink_height(NO_NETWORK) <= 14
     assert shot.pixel(shot.width - 5, shot.height - 5) == PANEL_FILL
-    # Xvfb has XTEST, so the permission notice stays away.
-    assert shot.ink(NOTICE) == 0
+    # What holds the port and what to do, in the notice's colour (Xvfb has XTEST, so that
+    # notice stays away); no code to scan: nothing white on the panel's right.
+    assert shot.ink(NOTICE) > 200
+    assert not [y for y in range(shot.height) if shot.pixel(shot.width - 19, y) == (255, 255, 255)]
 
 
 def test_panel_says_ready_once_the_server_listens(xvfb, start_agent):
@@ -244,8 +248,6 @@ def test_refresh_ip_shows_the_new_address(xvfb, start_agent, fake_ifconfig):
                  if coverage(after.pixel(px, y), SECONDARY) >= 0.6)
     assert report > 20
 
-
-NO_NETWORK = (255, 180, 172)
 
 
 def test_without_an_address_the_window_says_no_network_connection(xvfb, start_agent, fake_ifconfig):
@@ -354,3 +356,26 @@ def test_names_in_any_script_are_drawn(xvfb, named_agent, phone_factory, host_na
     else:
         wait_for(lambda: len(agent.glyph_reports()) >= 2, 10, what="the report of the host name")
     assert agent.glyph_reports()[-1] == (["U+1F4F1"] if phone_name else ["none"])
+
+
+def test_two_phones_and_a_notice_show_whole_at_the_default_size(display_without_xtest, start_agent, tmp_path):
+    display = display_without_xtest.display
+    folder = tmp_path / ".config" / "tovarek"
+    folder.mkdir(parents=True)
+    # Two phones of one kind, the longest note ("last seen ...") beside each.
+    (folder / "phones").write_text(
+        "tovarek phones 1\n"
+        f"key\t{'a1' * 16}\t{'b2' * 32}\t1765000000\t192.168.1.40\tPixel 8 (Chrome)\n"
+        f"key\t{'c3' * 16}\t{'d4' * 32}\t1765003600\t192.168.1.41\tSM-S911B (Samsung Internet)\n")
+    start_agent(wait=False, display=display, home=tmp_path)
+    window = find_window(display)
+    shot = screenshot_when(display, window, "window-two-phones-notice",
+                           lambda s: s.ink(NOTICE) >= 200 and s.ink(READY, 0, HEADER_BOTTOM) >= 20,
+                           "the notice and the ready panel")
+    assert (shot.width, shot.height) == (560, 660)
+    # Nothing is drawn into the right margin (a row cut at the edge would reach it), except the
+    # scroll bar when the panel scrolls.
+    text_colours = (SECONDARY, NOTICE, READY, (246, 248, 250), (170, 176, 184))
+    margin = [(x, y) for y in range(shot.height) for x in range(shot.width - 18, shot.width - 14)
+              if any(coverage(shot.pixel(x, y), c) >= 0.6 for c in text_colours)]
+    assert margin == []

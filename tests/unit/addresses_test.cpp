@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "presence/address_rank.h"
 #include "presence/addresses.h"
 
 namespace tovarek {
@@ -71,6 +72,56 @@ TEST(LocalIpFor, Ipv6PeerGivesNothing) {
     peer.sin6_port = htons(9);
     peer.sin6_addr = in6addr_loopback;
     EXPECT_EQ(local_ip_for(reinterpret_cast<sockaddr*>(&peer), sizeof peer), std::nullopt);
+}
+
+TEST(RankAddresses, PutsTheAddressAPhoneCanReachFirst) {
+    const InterfaceAddress docker{"172.17.0.1", "docker0", false, false};
+    const InterfaceAddress virbr{"192.168.122.1", "virbr0", true, false};
+    const InterfaceAddress wlan{"192.168.1.23", "wlan0", true, false};
+    const InterfaceAddress eth_down{"10.0.0.5", "eth0", false, false};
+    const InterfaceAddress eth{"10.0.0.5", "eth0", true, false};
+    const InterfaceAddress loop{"127.0.0.2", "lo", true, true};
+    struct Case {
+        const char* what;
+        Strings ips;
+        std::vector<InterfaceAddress> interfaces;
+        std::optional<std::string> default_route;
+        std::optional<std::string> preferred;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"default route first, carrier-less bridge last", {"172.17.0.1", "192.168.1.23"}, {docker, wlan},
+         "192.168.1.23", std::nullopt, {"192.168.1.23", "172.17.0.1"}},
+        {"without a default route, a real link before a virtual one",
+         {"10.0.0.5", "192.168.1.23", "192.168.122.1"}, {virbr, wlan, eth}, std::nullopt, std::nullopt,
+         {"10.0.0.5", "192.168.1.23", "192.168.122.1"}},
+        {"a virtual link with a carrier before any link without one", {"10.0.0.5", "192.168.122.1"},
+         {eth_down, virbr}, std::nullopt, std::nullopt, {"192.168.122.1", "10.0.0.5"}},
+        {"loopback never", {"127.0.0.2", "192.168.1.23"}, {loop, wlan}, std::nullopt, std::nullopt,
+         {"192.168.1.23"}},
+        {"the user's choice over the default route", {"10.0.0.5", "192.168.1.23"}, {eth, wlan},
+         "192.168.1.23", "eth0", {"10.0.0.5", "192.168.1.23"}},
+        {"the user's choice even without a carrier", {"10.0.0.5", "192.168.1.23"}, {eth_down, wlan},
+         "192.168.1.23", "eth0", {"10.0.0.5", "192.168.1.23"}},
+        {"an address no interface names is kept", {"10.8.0.2", "172.17.0.1"}, {docker}, std::nullopt,
+         std::nullopt, {"10.8.0.2", "172.17.0.1"}},
+        {"nothing in, nothing out", {}, {wlan}, "192.168.1.23", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings shown;
+        for (const ShownAddress& a : rank_addresses(c.ips, c.interfaces, c.default_route, c.preferred)) {
+            shown.push_back(a.ip);
+        }
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+TEST(RankAddresses, KnowsTheVirtualLinks) {
+    for (const char* name : {"docker0", "br-1a2b3c", "virbr0", "veth12ab", "vmnet8", "vboxnet0"}) {
+        EXPECT_TRUE(is_virtual_interface(name)) << name;
+    }
+    for (const char* name : {"wlan0", "eth0", "en0", "enp3s0", "wlp2s0"}) EXPECT_FALSE(is_virtual_interface(name)) << name;
 }
 
 }  // namespace

@@ -65,14 +65,25 @@ bool usable_agent(const fs::path& binary) {
     return ::access(binary.c_str(), X_OK) == 0 && !in_build_folder(binary);
 }
 
-// The copy of the agent that login starts: this one when it is installed; otherwise the first
-// installed one on the search path, the one `make install` put in the configured prefix, or the
-// Debian package's.
+// What `make install` recorded in the build folder: the agent it installed, wherever PREFIX was.
+std::optional<fs::path> recorded_install(const fs::path& running) {
+    std::ifstream record(running.parent_path().parent_path() / "installed-agent");
+    std::string line;
+    if (!record || !std::getline(record, line) || !line.starts_with('/')) return std::nullopt;
+    return fs::path(line);
+}
+
+// The copy of the agent that login starts: this one when it is installed; otherwise the one this
+// build folder's `make install` put in place, the first installed one on the search path, the
+// one in the configured prefix or ~/.local, or the Debian package's.
 std::optional<fs::path> installed_agent() {
     std::error_code error;
     const fs::path running = fs::read_symlink("/proc/self/exe", error);
     if (!error && usable_agent(running)) return running;
     std::vector<fs::path> candidates;
+    if (!error) {
+        if (auto recorded = recorded_install(running)) candidates.push_back(std::move(*recorded));
+    }
     const char* search = std::getenv("PATH");
     std::string_view rest = search != nullptr ? search : "";
     while (!rest.empty()) {
@@ -83,6 +94,9 @@ std::optional<fs::path> installed_agent() {
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
     candidates.emplace_back(TOVAREK_INSTALLED_BINARY);
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        candidates.push_back(fs::path(home) / ".local/bin/tovarek");
+    }
     candidates.emplace_back("/usr/bin/tovarek");
     for (const fs::path& candidate : candidates) {
         if (usable_agent(candidate)) return candidate;
@@ -143,7 +157,8 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
 std::optional<std::string> start_at_login_unavailable() {
     if (installed_agent()) return std::nullopt;
     return std::string("Only an installed Tovarek can start at login: this one runs from its build "
-                       "folder, which a clean build removes. Install it first (sudo make install).");
+                       "folder, which a clean build removes. Install it first (make install "
+                       "PREFIX=$HOME/.local, or sudo make install).");
 }
 
 StartAtLoginStatus start_at_login_status() {

@@ -1,0 +1,93 @@
+#include "presence/address_rank.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <array>
+
+#include "presence/addresses.h"
+
+namespace tovarek {
+namespace {
+
+// Lower is better.
+// The user's choice outranks even the default route: they know which network the phone is on.
+enum class Rank { preferred_by_user, default_route, carrier, virtual_with_carrier, no_carrier, virtual_without };
+
+Rank rank_of(const InterfaceAddress& found, const std::optional<std::string>& default_route_ip) {
+    const bool virtual_link = is_virtual_interface(found.interface);
+    if (found.carrier && default_route_ip == found.ip) return Rank::default_route;
+    if (found.carrier) return virtual_link ? Rank::virtual_with_carrier : Rank::carrier;
+    return virtual_link ? Rank::virtual_without : Rank::no_carrier;
+}
+
+}  // namespace
+
+bool is_virtual_interface(std::string_view name) {
+    static constexpr std::array<std::string_view, 13> prefixes{
+        "docker", "br-",   "virbr", "veth",  "vmnet", "vboxnet", "lxcbr",
+        "lxdbr",  "cni",   "flannel", "podman", "vnet", "bridge"};
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+std::vector<ShownAddress> rank_addresses(const std::vector<std::string>& ips,
+                                         const std::vector<InterfaceAddress>& interfaces,
+                                         const std::optional<std::string>& default_route_ip,
+                                         const std::optional<std::string>& preferred) {
+    struct Ranked {
+        ShownAddress shown;
+        Rank rank;
+    };
+    std::vector<Ranked> ranked;
+    for (const std::string& ip : ips) {
+        const auto found = std::find_if(interfaces.begin(), interfaces.end(),
+                                        [&](const InterfaceAddress& entry) { return entry.ip == ip; });
+        // An address the interfaces do not name (ifconfig saw it, getifaddrs not): a plain one.
+        if (found == interfaces.end()) {
+            ranked.push_back({{ip, {}}, Rank::carrier});
+            continue;
+        }
+        if (found->loopback) continue;
+        Rank rank = rank_of(*found, default_route_ip);
+        if (preferred && *preferred == found->interface) rank = Rank::preferred_by_user;
+        ranked.push_back({{ip, found->interface}, rank});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
+    std::vector<ShownAddress> shown;
+    for (Ranked& entry : ranked) shown.push_back(std::move(entry.shown));
+    return shown;
+}
+
+std::vector<InterfaceAddress> interface_addresses() {
+    std::vector<InterfaceAddress> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN];
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
+        const unsigned flags = entry->ifa_flags;
+        found.push_back({.ip = text,
+                         .interface = entry->ifa_name != nullptr ? entry->ifa_name : "",
+                         .carrier = (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0,
+                         .loopback = (flags & IFF_LOOPBACK) != 0});
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+std::optional<std::string> default_route_ip() {
+    // 192.0.2.1 is reserved for documentation: never a real peer, always routed by the default route.
+    sockaddr_in outside{};
+    outside.sin_family = AF_INET;
+    outside.sin_port = htons(9);
+    ::inet_pton(AF_INET, "192.0.2.1", &outside.sin_addr);
+    return local_ip_for(reinterpret_cast<const sockaddr*>(&outside), sizeof outside);
+}
+
+}  // namespace tovarek
