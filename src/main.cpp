@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/startup.h"
+#include "core/descriptors.h"
 #include "core/log.h"
 #include "core/shared_state.h"
 #include "platform/platform.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         }
     }
     platform::prepare_environment();
+    raise_descriptor_limit();
 
     // A second agent would only fight the first over the ports and sit at "Preparing".
     const auto instance = platform::lock_single_instance();

@@ -33,7 +33,8 @@ Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
     PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input);
     std::optional<std::string> pairing_address;
-    if (panel.first_ip) {
+    // No secret while the port is another program's: a page there would not be ours.
+    if (panel.first_ip && app.shared.server_ready->get()) {
         const std::string address = page_address(*panel.first_ip);
         pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
     }

@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 // GLFW's X11 native access, as glfw3native.h declares it; that header also wants Xrandr's
@@ -34,11 +35,39 @@ void set_urgency(GLFWwindow* window, bool urgent) {
     XFlush(display);
 }
 
+// _NET_WM_USER_TIME 0 tells the window manager that the window comes up without the user
+// asking for it, so that mapping it does not give it the keyboard focus; removed again once the
+// window is up, so that a later deliberate show (a second start) focuses it as usual.
+void set_no_user_time(GLFWwindow* window, bool on) {
+    Display* display = glfwGetX11Display();
+    const Window handle = glfwGetX11Window(window);
+    if (display == nullptr || handle == 0) return;
+    const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
+    if (on) {
+        const unsigned long zero = 0;
+        XChangeProperty(display, handle, user_time, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&zero), 1);
+    } else {
+        XDeleteProperty(display, handle, user_time);
+    }
+    XFlush(display);
+}
+
 }  // namespace
 
+// The window comes back if it was minimized or hidden, but never with the keyboard focus: the
+// user may be typing in another application, and a Return meant there must not answer.
 void ask_for_attention(GLFWwindow* window) {
-    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) glfwRestoreWindow(window);
-    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) glfwShowWindow(window);
+    glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+    const bool iconified = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+    const bool hidden = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE;
+    if (iconified || hidden) {
+        set_no_user_time(window, true);
+        if (iconified) glfwRestoreWindow(window);
+        if (hidden) glfwShowWindow(window);
+        set_no_user_time(window, false);
+    }
+    glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
     glfwRequestWindowAttention(window);
     set_urgency(window, true);
 }

@@ -66,8 +66,6 @@ bool phone_list(const DrawContext& ui, SharedState& shared) {
             const std::string note = by_address ? "remembered by address" : last_seen_text(entry.last_seen);
             if (row(ui, phone_label(entry.phone), note, "Forget")) {
                 shared.phones->forget(entry);
-                // Allowed earlier in this run, it would otherwise come back without a prompt.
-                shared.approvals->forget(entry.phone);
             }
             ImGui::PopID();
         }

@@ -163,3 +163,43 @@ def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_sho
     time.sleep(1.0)
     press_in_window(xvfb.display, "Return")
     assert phone.recv()["type"] == "connected"
+
+
+from test_single_instance import desktop_with_window_manager, window_state  # noqa: E402,F401  (fixture)
+
+
+@pytest.mark.parametrize("window_was", ["behind", "minimized"])
+def test_a_prompt_never_takes_the_keyboard_and_a_return_typed_elsewhere_allows_no_one(
+        desktop_with_window_manager, start_agent, phone_factory, tmp_path, window_was):
+    import os
+    import subprocess
+    display = desktop_with_window_manager.display
+    start_agent(display=display)
+    window = find_window(display)
+    typed = tmp_path / "typed.txt"
+    xterm = subprocess.Popen(["xterm", "-geometry", "60x8+200+200", "-title", "elsewhere", "-e", "sh", "-c",
+                              f"stty -echo; exec cat > {typed}"], env={**os.environ, "DISPLAY": display},
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        terminal = wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^elsewhere$").split(),
+                            what="the xterm")[0]
+        if window_was == "minimized":
+            xdotool(display, "windowminimize", "--sync", window)
+            wait_for(lambda: "Iconic" in window_state(display, window), what="the window to be minimized")
+        xdotool(display, "windowactivate", "--sync", terminal)
+        wait_for(lambda: xdotool(display, "getactivewindow").strip() == terminal, what="the xterm to have the focus")
+
+        phone = phone_factory()
+        phone.send({"type": "hello", "device_name": "Stranger"})
+        wait_for(lambda: "waiting" in xdotool(display, "getwindowname", window), 20, what="the prompt")
+        wait_for(lambda: "Normal" in window_state(display, window), what="the window to be shown")
+        time.sleep(1.5)  # well past the moment a prompt starts taking answers
+        assert xdotool(display, "getactivewindow").strip() == terminal, "the prompt took the keyboard"
+        # The user, still typing in the terminal, presses Return there.
+        xdotool(display, "key", "Return")
+        wait_for(lambda: typed.exists() and typed.read_text() == "\n", what="the Return in the terminal")
+        assert phone.no_reply(1.5)
+        assert "waiting" in xdotool(display, "getwindowname", window)
+    finally:
+        xterm.terminate()
+        xterm.wait(timeout=5)

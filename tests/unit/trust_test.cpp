@@ -1,11 +1,8 @@
-// What lets a phone in without a prompt: the one-time secret, device keys and their proofs, the
-// hello members that carry them, and the file the keys are kept in.
+// What lets a phone in without a prompt: the one-time secret, the credential a page's sealed
+// channel proved, phones remembered by address; and what never does (a plain hello's claims).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,7 +31,7 @@ TEST(Crypto, HmacSha256MatchesTheStandardsVectors) {
         {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
     };
-    for (const auto& row : rows) EXPECT_EQ(hmac_sha256_hex(row.key, row.message), row.digest) << row.message;
+    for (const auto& row : rows) EXPECT_EQ(to_hex(as_text(hmac_sha256(row.key, row.message))), row.digest) << row.message;
 }
 
 TEST(Crypto, HexAndSecretComparison) {
@@ -42,24 +39,26 @@ TEST(Crypto, HexAndSecretComparison) {
     for (const char* bad : {"0", "0g", "zz", " 0"}) EXPECT_EQ(from_hex(bad), std::nullopt) << bad;
     EXPECT_EQ(from_hex(""), std::optional<std::string>(""));
 
-    const std::string a = random_hex(16);
+    const std::string a = random_hex(16).value();
     EXPECT_EQ(a.size(), 32u);
-    EXPECT_NE(a, random_hex(16));
+    EXPECT_NE(a, random_hex(16).value());
     EXPECT_TRUE(same_secret(a, a));
     EXPECT_FALSE(same_secret(a, a.substr(1)));
     EXPECT_FALSE(same_secret(a, std::string(a).replace(31, 1, a[31] == '0' ? "1" : "0")));
     EXPECT_FALSE(same_secret("", "x"));
 }
 
-TEST(PairingSecretRules, OneUseEachAndOneAddressEach) {
+TEST(PairingSecretRules, OneUseEachOneAddressEachAndTenMinutesAtMost) {
     int made = 0;
-    PairingSecret secret([&] { return "s" + std::to_string(++made); });
+    PairingSecret::Clock::time_point now{};
+    PairingSecret secret([&] { return "s" + std::to_string(++made); }, [&] { return now; });
     struct Step {
         const char* what;
         std::optional<std::string> address;  // shown in the window, or nothing
         std::optional<std::string> presented;
         bool let_in = false;
         std::string shown_after;
+        std::chrono::seconds later{0};  // the clock moves on first
     };
     const Step steps[] = {
         {"nothing shown: no secret lets anyone in", std::nullopt, "s1", false, ""},
@@ -71,10 +70,15 @@ TEST(PairingSecretRules, OneUseEachAndOneAddressEach) {
         {"and is used up", std::nullopt, "s1", false, "s2"},
         {"a new address, a new secret", "http://b/", std::nullopt, false, "s3"},
         {"the old address's secret is gone", std::nullopt, "s2", false, "s3"},
+        {"still good just before ten minutes", std::nullopt, std::nullopt, false, "s3", std::chrono::seconds(599)},
+        {"expired at ten minutes: refused", std::nullopt, "s3", false, "", std::chrono::seconds(1)},
+        {"and a new one is shown", std::nullopt, std::nullopt, false, "s4"},
+        {"which lets in", std::nullopt, "s4", true, "s5"},
     };
     std::string shown_address;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
+        now += step.later;
         if (step.address) secret.for_address(shown_address = *step.address);
         if (step.presented) {
             EXPECT_EQ(secret.redeem(*step.presented), step.let_in);
@@ -118,20 +122,25 @@ TEST(HelloMembers, ThePagesMembersAreReadAndOthersKeepTheirOldMeaning) {
     }
     // Other kinds ignore the members, as before.
     EXPECT_TRUE(parse_client_message(R"({"type":"zoom","delta":1,"proof":"x","pairing_secret":3})"));
-    EXPECT_EQ(connected_reply_with_key("Mac", "id1", "k1"),
-              R"({"deviceId":"id1","deviceKey":"k1","serverName":"Mac","type":"connected"})");
-    EXPECT_EQ(challenge_reply("n1"), R"({"nonce":"n1","type":"challenge"})");
+    // Only the key's public name is ever sent, and only inside the page's channel.
+    EXPECT_EQ(connected_reply_with_device_id("Mac", "id1"), R"({"deviceId":"id1","serverName":"Mac","type":"connected"})");
 }
 
-// The actions of one event, with a handed-out key shown as "key".
+// The actions of one event; a new device key shown as "key <id>", what is remembered by its kind.
 std::string describe(const PairingActions& actions) {
     std::string out;
     const auto add = [&](const std::string& part) { out += (out.empty() ? "" : " | ") + part; };
     if (actions.ask_user) add(std::string("ask") + (actions.offer_remember ? " offering to remember" : ""));
+    if (actions.remember) {
+        const char* kinds[] = {"remember key", "seen by key", "seen by address"};
+        add(std::string(kinds[static_cast<int>(actions.remember->what)]) + " " + actions.remember->id);
+    }
     if (actions.start_worker) add("start worker");
     if (actions.reply) {
-        if (actions.reply->find("deviceKey") != std::string::npos) {
-            add("connected with key");
+        if (actions.reply->find("deviceKey") != std::string::npos || actions.reply->find("k3y") != std::string::npos) {
+            add("KEY SENT");
+        } else if (actions.reply->find("deviceId") != std::string::npos) {
+            add("connected naming the key");
         } else if (actions.reply->find("\"connected\"") != std::string::npos) {
             add("connected");
         } else {
@@ -142,160 +151,69 @@ std::string describe(const PairingActions& actions) {
     return out.empty() ? "-" : out;
 }
 
-TEST(PairingRules, SecretsKeysAndProofs) {
-    const std::string nonce = "4e6f6e6365";
+TEST(PairingRules, WhatEachCredentialEarns) {
+    using Proven = PageCredential::Proven;
     struct Row {
         const char* name;
-        // Frames in order, each with what it leads to. $S: the secret shown now; $I: the key's
-        // id; $P: the right proof for this connection's nonce; $Q: a proof for another nonce.
-        std::vector<std::pair<std::string, std::string>> steps;
-        PairingStage stage_after;
+        std::optional<PageCredential> sealed;  // a page's channel, or nothing for the phone app
+        std::string hello;
+        std::string first;                     // what the hello leads to
+        std::optional<Verdict> verdict;        // then the user's answer, if asked
+        std::string then;
     };
-    const std::string challenge = R"(reply {"nonce":")" + nonce + R"(","type":"challenge"})";
+    const PageCredential by_secret{Proven::pairing_secret, {}, "1d", "k3y"};
+    const PageCredential by_key{Proven::device_key, "0ld", {}, {}};
+    const PageCredential nothing{Proven::nothing, {}, "2d", "k3y"};
+    const std::string app = R"({"type":"hello","device_name":"Known app"})";
+    const std::string page = R"({"type":"hello","device_name":"Pad"})";
     const Row rows[] = {
-        {"the current secret lets the page in at once and gives it a key",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"$S"})", "start worker | connected with key"}},
-         PairingStage::paired},
-        {"a wrong secret asks the user, never refuses silently",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"nope"})", "ask"}},
-         PairingStage::waiting_for_user},
-        {"a remembered key is challenged, and the right proof lets in without a new key",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$P"})", "start worker | connected"}},
-         PairingStage::paired},
-        {"a proof made for another nonce (a replay) asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", "ask"}},
-         PairingStage::waiting_for_user},
-        {"a proof sent before any challenge only earns the challenge",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", "ask"}},
-         PairingStage::waiting_for_user},
-        {"the right proof under another key's name asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"00","proof":"$P"})", "ask"}},
-         PairingStage::waiting_for_user},
-        {"input while proving is refused",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"zoom","delta":1})", R"(reply {"message":"Connect first","type":"error"})"}},
-         PairingStage::proving_key},
-        {"a key nobody remembers asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"ffff"})", "ask"}},
-         PairingStage::waiting_for_user},
-        {"a phone of the app is asked, with the offer to remember it",
-         {{R"({"type":"hello","device_name":"App"})", "ask offering to remember"}},
-         PairingStage::waiting_for_user},
-        {"a phone of the app remembered by address and name is let in, without a key",
-         {{R"({"type":"hello","device_name":"Known app"})", "start worker | connected"}},
-         PairingStage::paired},
-        {"the same address under another name is asked",
-         {{R"({"type":"hello","device_name":"Other app"})", "ask offering to remember"}},
-         PairingStage::waiting_for_user},
+        {"the QR secret lets the page in and names the key its channel derived", by_secret, page,
+         "remember key 1d | start worker | connected naming the key"},
+        {"a proven device key lets in with no new key", by_key, page, "seen by key 0ld | start worker | connected"},
+        {"a page that proved nothing is asked, with no offer to remember by address", nothing, page, "ask"},
+        {"its Allow gives it the key its channel derived", nothing, page, "ask", Verdict::allowed,
+         "remember key 2d | start worker | connected naming the key"},
+        {"its Decline gives nothing", nothing, page, "ask", Verdict::declined,
+         R"(reply {"message":"Connection declined","type":"error"} | close)"},
+        {"a page's hello copying a remembered app's name earns nothing from it", nothing, app, "ask"},
+        {"the phone app remembered by address and name is let in, never with a key", std::nullopt, app,
+         "seen by address  | start worker | connected"},
+        {"the same address under another name is asked", std::nullopt, R"({"type":"hello","device_name":"Other"})",
+         "ask offering to remember"},
+        {"a plain hello's secret, key name and proof count for nothing", std::nullopt,
+         R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"$S","device_id":"0ld","proof":"00"})",
+         "ask offering to remember"},
+        {"the phone app's Allow is for this connection, with no key", std::nullopt,
+         R"({"type":"hello","device_name":"Pad","keeps_key":true})", "ask offering to remember", Verdict::allowed,
+         "start worker | connected"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto phones = std::make_shared<PhoneBook>();
-        const auto issued = phones->issue_key(Phone{"10.0.0.9", "Pad"});
         phones->remember_address(Phone{"10.0.0.7", "Known app"});
-        int made = 0;
-        auto secret = std::make_shared<PairingSecret>([&] { return "secret" + std::to_string(++made); });
-        const std::string shown = secret->for_address("http://10.0.0.2:38475/");
-        Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones}, nonce);
-        for (auto [text, expected] : row.steps) {
-            for (const auto& [mark, value] : {std::pair<std::string, std::string>{"$S", shown},
-                                              {"$I", issued.id},
-                                              {"$P", device_proof(issued.key, nonce)},
-                                              {"$Q", device_proof(issued.key, "6f74686572")}}) {
-                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, value);
-            }
-            EXPECT_EQ(describe(pairing.on_message(parse_client_message(text))), expected) << text;
-        }
-        EXPECT_EQ(pairing.stage(), row.stage_after);
+        auto secret = std::make_shared<PairingSecret>([] { return std::string("secret"); });
+        std::string hello = row.hello;
+        if (const auto at = hello.find("$S"); at != std::string::npos) hello.replace(at, 2, secret->for_address("a"));
+        Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones});
+        if (row.sealed) pairing.on_sealed(*row.sealed);
+        EXPECT_EQ(describe(pairing.on_message(parse_client_message(hello))), row.first);
+        if (row.verdict) EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        // The pairing rules only say what to remember: the list is changed by the connection.
+        EXPECT_EQ(phones->list().size(), 1u);
     }
 }
 
-TEST(PairingRules, AKeyIsGivenOnAllowAndUsedOnceProven) {
-    auto phones = std::make_shared<PhoneBook>();
-    Pairing first("10.0.0.9", "Studio", Trust{std::make_shared<PairingSecret>(), phones}, "n1");
-    EXPECT_EQ(describe(first.on_message(parse_client_message(R"({"type":"hello","device_name":"Pad","keeps_key":true})"))),
-              "ask");
-    const auto allowed = first.on_verdict(Verdict::allowed);
-    EXPECT_EQ(describe(allowed), "start worker | connected with key");
-    ASSERT_EQ(phones->list().size(), 1u);
-    const auto remembered = phones->list().front();
-    EXPECT_NE(allowed.reply->find(remembered.id), std::string::npos);
-    EXPECT_NE(allowed.reply->find(remembered.key), std::string::npos);
-    EXPECT_GE(remembered.key.size(), 32u);  // 128 bits or more
-    // Disconnected from the window: told and closed.
-    EXPECT_EQ(describe(first.on_disconnect()),
+TEST(PairingRules, NamesAreCutAndALaterHelloEarnsNoSecondKey) {
+    Pairing pairing("10.0.0.9", "Studio", Trust{});
+    pairing.on_sealed(PageCredential{PageCredential::Proven::pairing_secret, {}, "1d", "k3y"});
+    const std::string long_name(300, 'x');
+    const auto first = pairing.on_message(parse_client_message(R"({"type":"hello","device_name":")" + long_name + "\"}"));
+    EXPECT_EQ(describe(first), "remember key 1d | start worker | connected naming the key");
+    EXPECT_EQ(first.remember->phone.device_name, std::string(64, 'x'));
+    EXPECT_EQ(pairing.phone().device_name, std::string(64, 'x'));
+    EXPECT_EQ(describe(pairing.on_message(parse_client_message(R"({"type":"hello","device_name":"Pad"})"))), "connected");
+    EXPECT_EQ(describe(pairing.on_disconnect()),
               R"(reply {"message":"Disconnected on the computer","type":"error"} | close)");
-}
-
-TEST(PhoneBookFile, TextRoundTripAndDamage) {
-    const std::vector<RememberedPhone> phones = {
-        {RememberedPhone::By::key, std::string(32, 'a'), std::string(64, 'b'), {"10.0.0.9", "Tab\tand\nline 100% é"}, 1700000000},
-        {RememberedPhone::By::address, {}, {}, {"192.168.1.4", ""}, 5},
-    };
-    EXPECT_EQ(parse_phone_book(phone_book_text(phones)), std::optional(phones));
-
-    const std::string key_line = "key\t" + std::string(32, 'a') + "\t" + std::string(64, 'b') + "\t1\t10.0.0.9\tPad\n";
-    const std::string head = "tovarek phones 1\n";
-    EXPECT_TRUE(parse_phone_book(head));
-    EXPECT_TRUE(parse_phone_book(head + key_line));
-    for (const std::string& damaged : {std::string(), std::string("{}"), head + key_line.substr(0, 20),
-                                      head + "key\tshort\tkey\t1\t10.0.0.9\tPad\n", head + "address\t1.2.3.4\t-1\tPad\n",
-                                      head + "address\t1.2.3.4\t1\tbad%zz\n", head + "phone\t1.2.3.4\t1\tPad\n",
-                                      head + "address\t\t1\tPad\n", std::string("tovarek phones 2\n")}) {
-        EXPECT_EQ(parse_phone_book(damaged), std::nullopt) << damaged;
-    }
-}
-
-struct TempFolder {
-    TempFolder() {
-        char pattern[] = "/tmp/tovarek-phones-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
-TEST(PhoneBookFile, KeptPrivateReplacedWholeAndADamagedFileSetAside) {
-    TempFolder folder;
-    const auto file = folder.path / "config" / "tovarek" / "phones";
-    {
-        PhoneBook book(file, [] { return std::int64_t{42}; });
-        book.load();
-        EXPECT_EQ(book.problem(), std::nullopt);
-        book.issue_key(Phone{"10.0.0.9", "Pad"});
-        book.remember_address(Phone{"10.0.0.7", "App"});
-    }
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
-
-    PhoneBook again(file, [] { return std::int64_t{43}; });
-    again.load();
-    ASSERT_EQ(again.list().size(), 2u);
-    EXPECT_TRUE(again.knows_address(Phone{"10.0.0.7", "App"}));
-    EXPECT_TRUE(again.forget(again.list().front()));
-    EXPECT_EQ(again.list().size(), 1u);
-
-    std::ofstream(file, std::ios::trunc) << "tovarek phones 1\ngarbage\n";
-    PhoneBook damaged(file, [] { return std::int64_t{44}; });
-    damaged.load();
-    EXPECT_TRUE(damaged.list().empty());
-    ASSERT_TRUE(damaged.problem());
-    EXPECT_NE(damaged.problem()->find("phones.damaged-44"), std::string::npos) << *damaged.problem();
-    std::ifstream kept(file.string() + ".damaged-44");
-    std::string first_line;
-    std::getline(kept, first_line);
-    EXPECT_EQ(first_line, "tovarek phones 1");
-    EXPECT_FALSE(std::filesystem::exists(file));
-    // The next phone starts a new file; the damaged one stays as it was.
-    damaged.issue_key(Phone{"10.0.0.9", "Pad"});
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged-44"));
 }
 
 }  // namespace
