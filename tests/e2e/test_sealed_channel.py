@@ -157,3 +157,23 @@ def test_a_page_with_a_wrong_key_is_turned_away_once_then_asks_as_a_new_phone(
     assert all(len(a) in (96,) for a in answers[:1])
     page.quit()
     wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the prompt to go with the page")
+
+
+def test_no_secret_is_shown_while_the_port_is_another_programs(xvfb, start_agent, fake_ifconfig, home):
+    import socket
+    from conftest import WEBSOCKET_PORT
+    from test_page_qr import read_qr
+    from test_pairing import IFCONFIG
+    from test_window import Shot
+    fake_ifconfig.show(IFCONFIG)
+    with socket.socket() as taken:
+        taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        taken.bind(("127.0.0.1", WEBSOCKET_PORT))
+        taken.listen()
+        start_agent(extra_env={"PATH": fake_ifconfig.path}, home=home, wait=False)
+        window = find_window(xvfb.display)
+        # The address is known (the panel shows it) but no QR code with a secret is drawn.
+        time.sleep(3)
+        Shot(xvfb.display, window, "sealed-port-taken")
+        from conftest import ARTIFACTS
+        assert read_qr(ARTIFACTS / "sealed-port-taken.png") is None
