@@ -55,19 +55,19 @@ void set_no_user_time(GLFWwindow* window, bool on) {
 
 }  // namespace
 
-// The window comes back if it was minimized or hidden, but never with the keyboard focus: the
-// user may be typing in another application, and a Return meant there must not answer.
+// A hidden window is shown, but never with the keyboard focus: the user may be typing in
+// another application, and a Return meant there must not answer. A minimized one stays
+// minimized, its taskbar entry asking for attention: window managers give a window they restore
+// the focus.
 void ask_for_attention(GLFWwindow* window) {
-    glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     const bool iconified = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
-    const bool hidden = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE;
-    if (iconified || hidden) {
+    if (!iconified && glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) {
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
         set_no_user_time(window, true);
-        if (iconified) glfwRestoreWindow(window);
-        if (hidden) glfwShowWindow(window);
+        glfwShowWindow(window);
         set_no_user_time(window, false);
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
     }
-    glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
     glfwRequestWindowAttention(window);
     set_urgency(window, true);
 }

@@ -168,7 +168,7 @@ def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_sho
 from test_single_instance import desktop_with_window_manager, window_state  # noqa: E402,F401  (fixture)
 
 
-@pytest.mark.parametrize("window_was", ["behind", "minimized"])
+@pytest.mark.parametrize("window_was", ["behind", "minimized", "hidden"])
 def test_a_prompt_never_takes_the_keyboard_and_a_return_typed_elsewhere_allows_no_one(
         desktop_with_window_manager, start_agent, phone_factory, tmp_path, window_was):
     import os
@@ -186,13 +186,17 @@ def test_a_prompt_never_takes_the_keyboard_and_a_return_typed_elsewhere_allows_n
         if window_was == "minimized":
             xdotool(display, "windowminimize", "--sync", window)
             wait_for(lambda: "Iconic" in window_state(display, window), what="the window to be minimized")
+        elif window_was == "hidden":
+            xdotool(display, "windowunmap", "--sync", window)
         xdotool(display, "windowactivate", "--sync", terminal)
         wait_for(lambda: xdotool(display, "getactivewindow").strip() == terminal, what="the xterm to have the focus")
 
         phone = phone_factory()
         phone.send({"type": "hello", "device_name": "Stranger"})
         wait_for(lambda: "waiting" in xdotool(display, "getwindowname", window), 20, what="the prompt")
-        wait_for(lambda: "Normal" in window_state(display, window), what="the window to be shown")
+        hints = subprocess.run(["xprop", "-id", window, "WM_HINTS"], env={**os.environ, "DISPLAY": display},
+                               capture_output=True, text=True, timeout=10).stdout
+        assert "urgency" in hints.lower(), hints
         time.sleep(1.5)  # well past the moment a prompt starts taking answers
         assert xdotool(display, "getactivewindow").strip() == terminal, "the prompt took the keyboard"
         # The user, still typing in the terminal, presses Return there.
@@ -200,6 +204,8 @@ def test_a_prompt_never_takes_the_keyboard_and_a_return_typed_elsewhere_allows_n
         wait_for(lambda: typed.exists() and typed.read_text() == "\n", what="the Return in the terminal")
         assert phone.no_reply(1.5)
         assert "waiting" in xdotool(display, "getwindowname", window)
+        if window_was == "hidden":
+            assert xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek").split(), "not shown"
     finally:
         xterm.terminate()
         xterm.wait(timeout=5)

@@ -162,7 +162,7 @@ TEST(AcceptLoop, RunningOutOfDescriptorsPausesAcceptingInsteadOfEndingIt) {
 #endif
     platform::fake::reset();
     SharedState state("Studio Mac", {});
-    state.approvals->decide(state.approvals->ask({"127.0.0.1", "Pixel"}, {}).id, Verdict::allowed);
+    state.phones->remember_address({"127.0.0.1", "Pixel"});
     asio::io_context runtime;
     tcp::acceptor listener(runtime, loopback(0));
     const auto port = listener.local_endpoint().port();
