@@ -71,7 +71,7 @@ TEST_F(SealedLink, TheQrSecretLetsThePageInWithAKeyOnlyItsNameTravels) {
     page.ws.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
-                              {event(Kind::click, Button::left), released_held, released_handle}}));
+                              {event(Kind::click, Button::left), released_handle}}));
 }
 
 TEST_F(SealedLink, AFrameTamperedWithClosesTheConnectionAndIsNotPerformed) {
@@ -118,7 +118,6 @@ TEST_F(SealedLink, AFrameTamperedWithClosesTheConnectionAndIsNotPerformed) {
         EXPECT_TRUE(page.receive().starts_with("<")) << "the connection stayed open";
         expect_ended(++ended);
         auto expected = row.performed;
-        expected.push_back(released_held);
         expected.push_back(released_handle);
         EXPECT_EQ(sessions().back(), expected);
     }

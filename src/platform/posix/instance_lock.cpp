@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/runtime_folder.h"
-#include "platform/platform.h"
+#include "platform/instance_lock.h"
 
 namespace tovarek::platform {
 
