@@ -48,10 +48,11 @@ def test_a_new_phone_controls_nothing_until_return_is_pressed_in_the_window(xvfb
     phone.send({"type": "pointer_move", "dx": 10, "dy": 10})
     wait_for(lambda: pointer_position(xvfb.display) != (800, 300), what="the allowed phone's move")
 
-    # The same phone is let in at once for the rest of the run.
+    # The Allow was for that connection: another one with the same address and name is asked.
     again = phone_factory()
-    again.send({"type": "hello", "device_name": "Pixel"})
-    assert again.recv(timeout=2)["type"] == "connected"
+    asks_the_user(again, "Pixel")
+    window = find_window(xvfb.display)
+    wait_for(lambda: "waiting" in xdotool(xvfb.display, "getwindowname", window), 20, what="a new prompt")
 
 
 def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_agent, phone_factory):
@@ -64,12 +65,14 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
         phone.recv()
     assert phone.ws.close_code == 1000
 
-    # For a while, the same phone is declined at once, without a prompt.
-    declined_again = phone_factory()
-    declined_again.send({"type": "hello", "device_name": "Nokia"})
-    assert declined_again.recv(timeout=2) == DECLINED
-    with pytest.raises(websockets.exceptions.ConnectionClosedOK):
-        declined_again.recv()
+    # For a while, the same address is declined at once, without a prompt, whatever the name.
+    for name in ("Nokia", "Nokia 2"):
+        declined_again = phone_factory()
+        declined_again.send({"type": "hello", "device_name": name})
+        assert declined_again.recv(timeout=2) == DECLINED
+        with pytest.raises(websockets.exceptions.ConnectionClosedOK):
+            declined_again.recv()
+    time.sleep(10)  # the decline is forgotten
 
     # Return declines too once the keyboard focus has moved from Allow to Decline.
     again = phone_factory()
@@ -79,6 +82,7 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
     press_in_window(xvfb.display, "Right")
     approve_in_window(xvfb.display)
     assert again.recv() == DECLINED
+    time.sleep(10)
 
     # Each prompt starts with the focus on Allow.
     third = phone_factory()
