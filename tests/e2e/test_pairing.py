@@ -161,6 +161,7 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
     first.driver.get(PAGE)
     no_prompt_meanwhile(xvfb.display, first)
     assert device["key"] not in str(first.sent()), "the key itself travelled"
+    window = find_window(xvfb.display)  # the new agent's
 
     # A plain hello claiming the key's name, a proof and the old secret is a phone of the app like
     # any other: asked about, never let in by them.
