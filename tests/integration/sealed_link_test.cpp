@@ -68,7 +68,13 @@ TEST_F(SealedLink, TheQrSecretLetsThePageInWithAKeyOnlyItsNameTravels) {
     EXPECT_NE(reply.find(remembered.back().id), std::string::npos);
     EXPECT_EQ(reply.find(remembered.back().key), std::string::npos);
     page.send(button_message("left", "click"));
-    page.ws.close();
+    ASSERT_TRUE(eventually([] { return !platform::fake::events().empty(); })) << "the click was not performed";
+    // Disconnected in the window: told so inside the channel, then closed.
+    std::vector<ConnectedPhones::Entry> listed;
+    ASSERT_TRUE(eventually([&] { return !(listed = state_.connected->list()).empty(); }));
+    ASSERT_TRUE(state_.connected->disconnect(listed.front().id));
+    EXPECT_EQ(page.receive(), R"({"message":"Disconnected on the computer","type":"error"})");
+    EXPECT_TRUE(page.ws.receive().starts_with("<"));
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
                               {event(Kind::click, Button::left), released_handle}}));
