@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "core/descriptors.h"
 #include "core/log.h"
 #include "core/shared_state.h"
 #include "platform/environment.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     const bool print_pairing = command.print_pairing;
     platform::prepare_environment();
+    raise_descriptor_limit();
 
     // A second agent would only fight the first over the ports and sit at "Preparing".
     const auto instance = platform::lock_single_instance();

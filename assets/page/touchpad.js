@@ -156,7 +156,7 @@ function showDeclined() {
 
 function connect() {
   clearTimeout(retryTimer);
-  const ws = new WebSocket(`ws://${location.host}/`);
+  const ws = pairing.open(`ws://${location.host}/`);
   socket = ws;
   state = 'waiting';
   ws.onopen = () => {

@@ -9,14 +9,9 @@ Approvals::Asked Approvals::ask(Phone phone, Wake wake, bool offer_remember) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (std::find(allowed_.begin(), allowed_.end(), phone) != allowed_.end()) {
-            return {Verdict::allowed, 0};
-        }
         const auto now = now_();
         std::erase_if(declined_, [&](const auto& entry) { return now - entry.second >= decline_memory; });
-        if (std::any_of(declined_.begin(), declined_.end(), [&](const auto& entry) { return entry.first == phone; })) {
-            return {Verdict::declined, 0};
-        }
+        if (declined_.contains(phone.ip)) return {Verdict::declined, 0};
         id = next_id_++;
         const bool address_busy =
             std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.phone.ip == phone.ip; });
@@ -24,11 +19,21 @@ Approvals::Asked Approvals::ask(Phone phone, Wake wake, bool offer_remember) {
             waiting_.push_back({id, std::move(phone), std::move(wake), offer_remember});
             return {Verdict::pending, id};
         }
-        pending_.push_back({id, std::move(phone), std::move(wake), offer_remember});
+        put_up({id, std::move(phone), std::move(wake), offer_remember});
         notify = on_change_;
     }
     if (notify) notify();
     return {Verdict::pending, id};
+}
+
+void Approvals::put_up(Pending pending) {
+    const auto now = now_();
+    const auto last = prompted_at_.find(pending.phone.ip);
+    pending.shown_from = last == prompted_at_.end() ? now : std::max(now, last->second + prompt_interval);
+    // Entries older than the interval say nothing more.
+    std::erase_if(prompted_at_, [&](const auto& entry) { return now - entry.second >= prompt_interval; });
+    prompted_at_[pending.phone.ip] = pending.shown_from;
+    pending_.push_back(std::move(pending));
 }
 
 Verdict Approvals::take_verdict(std::uint64_t id) {
@@ -44,8 +49,9 @@ bool Approvals::promote(const std::string& ip) {
     if (std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.phone.ip == ip; })) return false;
     const auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const Pending& p) { return p.phone.ip == ip; });
     if (next == waiting_.end()) return false;
-    pending_.push_back(std::move(*next));
+    Pending moved = std::move(*next);
     waiting_.erase(next);
+    put_up(std::move(moved));
     return true;
 }
 
@@ -67,11 +73,6 @@ void Approvals::withdraw(std::uint64_t id) {
     if (notify) notify();
 }
 
-void Approvals::forget(const Phone& phone) {
-    std::lock_guard lock(mutex_);
-    std::erase(allowed_, phone);
-}
-
 void Approvals::set_on_change(Wake notify) {
     std::lock_guard lock(mutex_);
     on_change_ = std::move(notify);
@@ -79,8 +80,20 @@ void Approvals::set_on_change(Wake notify) {
 
 std::optional<ApprovalRequest> Approvals::front() const {
     std::lock_guard lock(mutex_);
-    if (pending_.empty()) return std::nullopt;
-    return ApprovalRequest{pending_.front().id, pending_.front().phone, pending_.front().offer_remember};
+    const auto now = now_();
+    for (const auto& p : pending_) {
+        if (p.shown_from <= now) return ApprovalRequest{p.id, p.phone, p.offer_remember};
+    }
+    return std::nullopt;
+}
+
+std::optional<Approvals::Clock::time_point> Approvals::next_prompt_at() const {
+    std::lock_guard lock(mutex_);
+    std::optional<Clock::time_point> next;
+    for (const auto& p : pending_) {
+        if (!next || p.shown_from < *next) next = p.shown_from;
+    }
+    return next;
 }
 
 void Approvals::decide(std::uint64_t id, Verdict verdict) {
@@ -91,14 +104,10 @@ void Approvals::decide(std::uint64_t id, Verdict verdict) {
         const auto it = std::find_if(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
         if (it == pending_.end()) return;  // withdrawn or already decided
         const Phone phone = it->phone;
-        if (verdict == Verdict::allowed) {
-            allowed_.push_back(phone);
-        } else {
-            declined_.emplace_back(phone, now_());
-        }
-        // The same phone's other connections waiting for an answer get the same one.
+        if (verdict == Verdict::declined) declined_[phone.ip] = now_();
+        // A Decline turns the whole address away; an Allow is for this connection only.
         const auto settle = [&](const Pending& p) {
-            if (!(p.phone == phone)) return false;
+            if (verdict == Verdict::allowed ? p.id != id : p.phone.ip != phone.ip) return false;
             decided_[p.id] = verdict;
             to_wake.push_back(p.wake);
             return true;

@@ -32,15 +32,17 @@ struct ApprovalRequest {
 };
 
 // The hand-off between connection handlers, which ask whether a phone may control this
-// computer, and the window, where the user answers. Thread-safe. A phone allowed once is
-// allowed for the rest of the run; a phone declined is declined at once, without asking, for
-// decline_memory; nothing is kept between runs. At most one request per address is up for
-// an answer at a time: further requests from that address wait behind it, so that one device
-// cannot bury the requests of others under its own.
+// computer, and the window, where the user answers. Thread-safe. An Allow lets in the one
+// connection asked about, never another that copies its address and name. A Decline turns the
+// address away at once, whatever name it gives next, for decline_memory; nothing is kept between
+// runs. At most one request per address is up for an answer at a time, and a new one from the
+// same address comes up at most every prompt_interval: further requests wait behind it, so that
+// one device cannot bury the requests of others under its own, nor flood the window.
 class Approvals {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto decline_memory = std::chrono::seconds(10);
+    static constexpr auto prompt_interval = std::chrono::seconds(2);
 
     // Called once, on the deciding thread, when a request gets its verdict. It must only
     // hand the news over (post to the asker's executor), never block.
@@ -63,15 +65,15 @@ public:
     // The asker went away: its request leaves the queue.
     void withdraw(std::uint64_t id);
 
-    // The oldest request up for an answer: the one the window prompts for.
+    // The oldest request up for an answer whose time has come: the one the window prompts for.
     std::optional<ApprovalRequest> front() const;
 
-    // The user's answer to a request up for an answer. It settles the same phone's other
-    // requests as well.
-    void decide(std::uint64_t id, Verdict verdict);
+    // When a request waiting for its time comes up next; nothing when none waits.
+    std::optional<Clock::time_point> next_prompt_at() const;
 
-    // The phone is no longer allowed for the rest of the run: the user forgot it.
-    void forget(const Phone& phone);
+    // The user's answer to a request up for an answer. A Decline settles every request from
+    // the same address as well; an Allow only this one.
+    void decide(std::uint64_t id, Verdict verdict);
 
     // Called, outside the lock, whenever a request joins or leaves the queue, so that the window
     // can show the prompt at once rather than at its next timed redraw. Empty to stop.
@@ -83,18 +85,22 @@ private:
         Phone phone;
         Wake wake;
         bool offer_remember = false;
+        Clock::time_point shown_from{};  // up for an answer: shown from then on
     };
 
     // Moves the oldest request waiting behind ip up for an answer, if ip has none up now.
     bool promote(const std::string& ip);
+    // Puts a request up for an answer, shown no sooner than prompt_interval after the last one
+    // from its address.
+    void put_up(Pending pending);
 
     std::function<Clock::time_point()> now_;
     mutable std::mutex mutex_;
     std::deque<Pending> pending_;  // up for an answer, oldest first; one per address
     std::deque<Pending> waiting_;  // behind a request from the same address
     std::map<std::uint64_t, Verdict> decided_;
-    std::vector<Phone> allowed_;
-    std::vector<std::pair<Phone, Clock::time_point>> declined_;
+    std::map<std::string, Clock::time_point> declined_;     // by address: when
+    std::map<std::string, Clock::time_point> prompted_at_;  // by address: the latest prompt's time
     std::uint64_t next_id_ = 1;
     Wake on_change_;
 };

@@ -1,5 +1,7 @@
 #include "core/descriptors.h"
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +11,19 @@
 #include <string>
 
 namespace tovarek {
+
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    // macOS refuses an unlimited soft limit; 10240 (its OPEN_MAX) is what it takes then.
+    constexpr rlim_t most_macos_takes = 10240;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0 && limit.rlim_cur < most_macos_takes) {
+        raised.rlim_cur = most_macos_takes;
+        (void)::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+}
 
 void Fd::reset() {
     if (fd_ >= 0) ::close(fd_);

@@ -44,6 +44,11 @@ Result<Pipe> open_pipe();
 // on failure.
 int open_socket(int domain, int type);
 
+// Raises this process's limit on open descriptors to the most the system allows it (its hard
+// limit), so that the many connections a crowded network brings do not starve a real phone;
+// the old limit stays when the system refuses.
+void raise_descriptor_limit();
+
 // accept(2) on a listening socket: the connection comes close-on-exec and non-blocking, at
 // once where the system can (accept4). -1 and errno on failure.
 int accept_connection(int listener);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -8,19 +9,30 @@
 namespace tovarek {
 
 // The one-time secret that the page's address in the window (and its QR code) carries after
-// '#': a phone that presents it has been shown the screen, so it is let in without a prompt.
-// The secret is made for one address: when the address shown changes, or when a phone uses
-// the secret, a new one replaces it. Thread-safe.
+// '#': a page that proves it knows it has been shown the screen, so it is let in without a
+// prompt. The secret never travels: the page's sealed channel is keyed with it. The secret is
+// made for one address and lives at most lifetime: when the address shown changes, when it
+// grows too old, or when a page uses it, a new one replaces it. Thread-safe.
 class PairingSecret {
 public:
-    // The random source; tests bring their own.
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto lifetime = std::chrono::minutes(10);
+
+    // The random source (an empty text when it gives nothing: then no secret is shown) and the
+    // clock; tests bring their own.
     using Source = std::function<std::string()>;
+    using Now = std::function<Clock::time_point()>;
 
     PairingSecret();
-    explicit PairingSecret(Source source) : source_(std::move(source)) {}
+    explicit PairingSecret(Source source, Now now = Clock::now) : source_(std::move(source)), now_(std::move(now)) {}
 
-    // The secret to show with address; a new one when address is not the one shown last.
+    // The secret to show with address; a new one when address is not the one shown last or the
+    // secret shown has expired. Empty when there is none to show.
     std::string for_address(std::string_view address);
+
+    // The secret shown now, unless it has expired; empty when there is none. A page's channel
+    // is keyed with it before the page has proven it knows it.
+    std::string current();
 
     // Whether presented is the secret shown now. A match uses the secret up: a new one is
     // made at once, and the same text never lets anyone in again.
@@ -31,10 +43,15 @@ public:
     void set_on_change(std::function<void()> notify);
 
 private:
+    bool expired() const;  // with the lock held
+    void renew();          // with the lock held
+
     Source source_;
+    Now now_;
     std::mutex mutex_;
     std::string address_;
     std::string secret_;  // empty until an address is shown
+    Clock::time_point made_at_;
     std::function<void()> on_change_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,31 +8,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "core/result.h"
-
 #include "core/approvals.h"
+#include "core/phone_book_format.h"
+#include "core/phone_book_file.h"
 
 namespace tovarek {
 
-// A phone let in for good, until the user forgets it in the window.
-struct RememberedPhone {
-    // key: a browser phone that proves it holds the device key it was given; address: a phone of
-    // the app, which cannot hold a key, known by its address and name.
-    enum class By { key, address };
-    By by = By::key;
-    std::string id;   // the device key's public name (key only)
-    std::string key;  // the device key, hexadecimal (key only); never shown or logged
-    Phone phone;      // the address it came from last and its name
-    std::int64_t last_seen = 0;  // seconds since the Unix epoch
-
-    bool operator==(const RememberedPhone&) const = default;
+// What a connection's pairing asks the list to remember.
+struct Remember {
+    enum class What {
+        device_key,     // a new device key for phone: id and key
+        seen_by_key,    // the phone holding key id came back, from phone
+        seen_by_address,  // a phone remembered by address and name came back
+    };
+    What what = What::device_key;
+    Phone phone;
+    std::string id;
+    std::string key;  // hexadecimal; never shown, logged or sent
 };
 
-// The remembered phones, kept in a private file (mode 0600, replaced whole through a rename, so
-// that a crash leaves the old list or the new one). A damaged file is set aside under another
-// name, never overwritten, and the list starts empty; problem() then says so. Thread-safe.
+// The remembered phones, kept in a private file (see phone_book_file.h) until the user forgets
+// them. Changes are made in memory at once and written by the list's own writer thread, never
+// on the caller's thread and never under the list's lock, so that a connection's strand never
+// waits on the disk. A damaged file is set aside under another name, never overwritten, and the
+// list starts empty; problem() then says so. Thread-safe.
 class PhoneBook {
 public:
     using Now = std::function<std::int64_t()>;
@@ -39,25 +42,21 @@ public:
     // file: where the list is kept; nothing keeps it for this run only. now: the clock of
     // "last seen".
     explicit PhoneBook(std::optional<std::filesystem::path> file = std::nullopt, Now now = {});
+    // Writes what is not written yet, then stops the writer.
+    ~PhoneBook();
+    PhoneBook(const PhoneBook&) = delete;
+    PhoneBook& operator=(const PhoneBook&) = delete;
 
     // Reads the file, if there is one. Never throws.
     void load();
 
-    struct Issued {
-        std::string id;
-        std::string key;
-    };
-    // A new device key for phone, remembered at once.
-    Issued issue_key(const Phone& phone);
-
     // The key named id, if it is remembered.
     std::optional<std::string> key_of(std::string_view id) const;
 
-    // The phone holding key id came back from phone's address, under phone's name.
-    void seen_by_key(std::string_view id, const Phone& phone);
+    // Whether phone is remembered by its address and name.
+    bool knows_address(const Phone& phone) const;
 
-    // Whether phone is remembered by its address and name; if so it is seen now.
-    bool knows_address(const Phone& phone);
+    void remember(const Remember& what);
     void remember_address(const Phone& phone);
 
     // Forgets the entry (matched by its id, or by its address and name); whether it was there.
@@ -74,9 +73,13 @@ public:
     // Called, outside the lock, after each change. Empty to stop.
     void set_on_change(std::function<void()> notify);
 
+    // Waits until the file holds every change made before the call (tests, and the end of a run).
+    void flush();
+
 private:
-    void changed(std::unique_lock<std::mutex>& lock);
-    void save();  // with the lock held
+    void add(RememberedPhone phone);  // with the lock held
+    void changed(std::unique_lock<std::mutex>& lock, bool to_disk = true);
+    void write_while_running();
 
     std::optional<std::filesystem::path> file_;
     Now now_;
@@ -84,21 +87,17 @@ private:
     std::vector<RememberedPhone> phones_;
     std::optional<std::string> problem_;
     bool read_only_ = false;  // the file could not be read or set aside: it is left as it is
+    bool save_failed_ = false;  // problem_ says so
     std::uint64_t version_ = 0;
     std::function<void()> on_change_;
+
+    // The writer: it writes whenever wanted_ passes written_.
+    std::condition_variable wake_writer_;
+    std::condition_variable written_now_;
+    std::uint64_t wanted_ = 0;
+    std::uint64_t written_ = 0;
+    bool stopping_ = false;
+    std::thread writer_;
 };
-
-// The list's text as kept in the file, and back; nothing when the text is damaged.
-std::string phone_book_text(const std::vector<RememberedPhone>& phones);
-std::optional<std::vector<RememberedPhone>> parse_phone_book(std::string_view text);
-
-// The user's configuration folder for this program: $XDG_CONFIG_HOME/tovarek (or
-// ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS; nothing when
-// neither variable names a folder.
-std::optional<std::filesystem::path> config_folder();
-
-// Writes text to path through a private temporary file beside it, flushed to the disk before
-// it takes path's place.
-Result<void> write_atomically(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace tovarek

@@ -21,10 +21,10 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "core/crypto.h"
 #include "core/log.h"
 #include "input/sender.h"
 #include "link/handshake.h"
+#include "link/page_channel.h"
 #include "link/pairing.h"
 #include "protocol/protocol.h"
 
@@ -36,7 +36,8 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
 
-// Larger messages, and larger single frames, end the connection with a read failure.
+// Larger messages, and larger single frames, end the connection with a read failure (before the
+// phone is let in, max_waiting_message_bytes).
 constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
 constexpr std::size_t max_frame_bytes = 16 * 1024 * 1024;
 // How much of a message one read takes at most.
@@ -60,35 +61,36 @@ private:
     asio::steady_timer timer_;
 };
 
-// The connection's challenge for a device key. Without the system's random source there is
-// none, and phones with keys are asked like any other.
-std::string fresh_nonce() {
-    try {
-        return random_hex(16);
-    } catch (const std::exception& error) {
-        log_error(error.what());
-        return {};
-    }
-}
+// How the phone speaks, decided by its first frame: text for the phone app, binary for the page's
+// sealed channel. A connection never changes from one to the other.
+enum class Transport { undecided, plain, opening, sealed };
 
 // One connection, shared by the coroutine that reads and, while the user is asked, the
 // one that waits for the answer. Both run on the connection's strand.
 struct Session {
     Session(asio::ip::tcp::socket socket, SharedState shared, std::shared_ptr<InputWorkers> input_workers,
-            std::string peer_address, const asio::any_io_executor& strand)
+            std::string peer_address, WaitingSlot waiting_slot, const asio::any_io_executor& strand)
         : ws(std::move(socket)),
           state(std::move(shared)),
           workers(std::move(input_workers)),
-          pairing(std::move(peer_address), state.device_name, Trust{state.pairing_secret, state.phones},
-                  fresh_nonce()),
+          pairing(std::move(peer_address), state.device_name, trust()),
+          slot(std::move(waiting_slot)),
+          hello_deadline(strand),
           write_done(strand),
           verdict_ready(strand),
           room_ready(strand) {}
+
+    Trust trust() const { return Trust{state.pairing_secret, state.phones}; }
 
     websocket::stream<beast::tcp_stream> ws;
     SharedState state;
     std::shared_ptr<InputWorkers> workers;
     Pairing pairing;
+    // Held until the phone is let in.
+    WaitingSlot slot;
+    asio::steady_timer hello_deadline;
+    Transport transport = Transport::undecided;
+    PageChannel channel;
     // Started once the phone is allowed: a connection the user has not let in costs no thread.
     std::optional<InputSender> sender;
     // While the user is asked: the question, so that it can be withdrawn.
@@ -213,7 +215,9 @@ NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions
         }
     }
     if (actions.withdraw_question) s.state.approvals->withdraw(s.request);
+    if (actions.remember && s.state.phones) s.state.phones->remember(*actions.remember);
     if (actions.start_worker && start_worker(s) == NextStep::drop_connection) return NextStep::drop_connection;
+    if (actions.start_worker) s.slot.release();
     if (actions.start_worker && !s.listed && !s.reading_ended) {
         s.listed = s.state.connected->add(s.pairing.phone(), disconnect_on(strand, session));
     }
@@ -226,8 +230,15 @@ NextStep settle(const std::shared_ptr<Session>& session, PairingActions& actions
 asio::awaitable<bool> write_reply(Session& s, const PairingActions& actions) {
     if (!actions.reply || s.closing) co_return true;
     error_code ec;
-    s.ws.text(true);
-    co_await s.ws.async_write(asio::buffer(*actions.reply), asio::redirect_error(asio::use_awaitable, ec));
+    if (s.transport == Transport::sealed) {
+        // Sealed here, under the write turn, so that frames are numbered in the order they leave.
+        const auto sealed = s.channel.seal(*actions.reply);
+        s.ws.binary(true);
+        co_await s.ws.async_write(asio::buffer(sealed), asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+        s.ws.text(true);
+        co_await s.ws.async_write(asio::buffer(*actions.reply), asio::redirect_error(asio::use_awaitable, ec));
+    }
     if (!ec && actions.close) {
         s.closing = true;
         // The reading sees the phone's answering close as the end of the stream.
@@ -241,10 +252,11 @@ asio::awaitable<bool> write_reply(Session& s, const PairingActions& actions) {
 // each read_some takes at most one data frame's header; so setting the limit before each read
 // to what the next frame may add refuses a frame over max_frame_bytes as its header arrives,
 // as well as a message over max_message_bytes.
-asio::awaitable<error_code> read_message(websocket::stream<beast::tcp_stream>& ws, beast::flat_buffer& buffer) {
+asio::awaitable<error_code> read_message(websocket::stream<beast::tcp_stream>& ws, beast::flat_buffer& buffer,
+                                         std::size_t message_limit) {
     error_code ec;
     do {
-        ws.read_message_max(std::min(max_message_bytes, buffer.size() + max_frame_bytes));
+        ws.read_message_max(std::min(message_limit, buffer.size() + max_frame_bytes));
         co_await ws.async_read_some(buffer, read_chunk_bytes, asio::redirect_error(asio::use_awaitable, ec));
     } while (!ec && !ws.is_message_done());
     co_return ec;
@@ -281,26 +293,109 @@ asio::awaitable<void> disconnect(std::shared_ptr<Session> session) {
     if (!co_await write_reply(s, actions)) beast::get_lowest_layer(s.ws).close();
 }
 
+// Closes the connection of a client that has not said hello in time. Cancelled once it has, or
+// when the connection ends.
+asio::awaitable<void> close_without_hello(std::shared_ptr<Session> session) {
+    error_code ec;
+    co_await session->hello_deadline.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || session->pairing.stage() != PairingStage::waiting_for_hello) co_return;
+    beast::get_lowest_layer(session->ws).close();
+}
+
+struct CancelOnExit {
+    explicit CancelOnExit(asio::steady_timer& t) : timer(t) {}
+    CancelOnExit(const CancelOnExit&) = delete;
+    ~CancelOnExit() { timer.cancel(); }
+    asio::steady_timer& timer;
+};
+
+// Writes one frame as it is, under the write turn. False when the connection failed.
+asio::awaitable<bool> write_raw(Session& s, std::string_view frame, bool binary) {
+    co_await take_write_turn(s);
+    const WriteTurn turn{s};
+    error_code ec;
+    s.ws.binary(binary);
+    co_await s.ws.async_write(asio::buffer(frame.data(), frame.size()), asio::redirect_error(asio::use_awaitable, ec));
+    co_return !ec;
+}
+
+// What one frame from the phone comes to after its transport.
+enum class FrameOutcome { text, nothing, drop };
+
+// Takes one frame through the connection's transport: the phone app's text as it is, the page's
+// channel opened and its frames unsealed into text. A frame the channel refuses drops the
+// connection before anything in it is looked at.
+asio::awaitable<FrameOutcome> through_transport(Session& s, std::string_view data, bool is_text, std::string& text) {
+    switch (s.transport) {
+    case Transport::undecided:
+        if (is_text) {
+            s.transport = Transport::plain;
+            text = data;
+            co_return FrameOutcome::text;
+        } else {
+            auto answer = s.channel.open(data, s.trust());
+            if (!answer && answer.error().kind == ErrorKind::not_found) {
+                // Said in clear, so that the page forgets the key and asks as a new phone.
+                PairingActions refusal;
+                refusal.reply = error_reply(answer.error().message);
+                refusal.close = true;
+                co_await take_write_turn(s);
+                const WriteTurn turn{s};
+                co_return co_await write_reply(s, refusal) ? FrameOutcome::nothing : FrameOutcome::drop;
+            }
+            if (!answer) co_return FrameOutcome::drop;
+            s.transport = Transport::opening;
+            co_return co_await write_raw(s, *answer, true) ? FrameOutcome::nothing : FrameOutcome::drop;
+        }
+    case Transport::plain:
+        // Binary frames mean nothing in the phone app's protocol.
+        if (!is_text) co_return FrameOutcome::nothing;
+        text = data;
+        co_return FrameOutcome::text;
+    case Transport::opening: {
+        if (is_text) co_return FrameOutcome::drop;
+        auto proven = s.channel.confirm(data, s.trust());
+        if (!proven) co_return FrameOutcome::drop;
+        s.transport = Transport::sealed;
+        s.pairing.on_sealed(std::move(*proven));
+        co_return FrameOutcome::nothing;
+    }
+    case Transport::sealed: {
+        // A frame in clear on a sealed channel is someone else's.
+        if (is_text) co_return FrameOutcome::drop;
+        auto opened = s.channel.unseal(data);
+        if (!opened) co_return FrameOutcome::drop;
+        text = std::move(*opened);
+        co_return FrameOutcome::text;
+    }
+    }
+    co_return FrameOutcome::drop;
+}
+
 }  // namespace
 
 asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedState state,
-                                        std::shared_ptr<InputWorkers> workers, HandshakeSlot slot, LinkLimits limits) {
+                                        std::shared_ptr<InputWorkers> workers, WaitingSlot slot, LinkLimits limits) {
     const auto strand = co_await asio::this_coro::executor;
     error_code ec;
     const auto remote = socket.remote_endpoint(ec);
     const auto session = std::make_shared<Session>(std::move(socket), std::move(state), std::move(workers),
-                                                   ec ? std::string() : remote.address().to_string(), strand);
+                                                   ec ? std::string() : remote.address().to_string(), std::move(slot),
+                                                   strand);
     Session& s = *session;
+    s.hello_deadline.expires_after(limits.hello_timeout);
+    const CancelOnExit stop_watching{s.hello_deadline};
+    asio::co_spawn(strand, close_without_hello(session), asio::detached);
 
-    s.ws.read_message_max(max_message_bytes);
-    const Opening opening = co_await open_connection(s.ws, s.state.device_name, limits.handshake_timeout);
-    slot.release();
+    s.ws.read_message_max(max_waiting_message_bytes);
+    const Opening opening = co_await open_connection(s.ws, s.state.device_name, limits.hello_timeout);
     if (opening != Opening::websocket) co_return;
 
     const EndOfReading end_of_reading{s};
     // Each reply goes out as one frame, however long.
     s.ws.auto_fragment(false);
     beast::flat_buffer buffer;
+    std::string text;
     for (;;) {
         buffer.clear();
         // A big message's room is given back rather than kept for the life of the connection.
@@ -308,12 +403,19 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, SharedStat
         if (s.queue_full) co_await wait_for_room(session, strand);
         // A close from the phone ends the read with websocket::error::closed; Beast has
         // already answered it. Text frames that are not UTF-8 fail the read as well.
-        if (co_await read_message(s.ws, buffer)) co_return;
-        if (!s.ws.got_text()) continue;
+        const auto limit = s.pairing.stage() == PairingStage::paired ? max_message_bytes : max_waiting_message_bytes;
+        if (co_await read_message(s.ws, buffer, limit)) co_return;
 
         const auto data = buffer.cdata();
-        const std::string_view text(static_cast<const char*>(data.data()), data.size());
+        const std::string_view frame(static_cast<const char*>(data.data()), data.size());
+        const auto outcome = co_await through_transport(s, frame, s.ws.got_text(), text);
+        if (outcome == FrameOutcome::drop) {
+            beast::get_lowest_layer(s.ws).close();
+            co_return;
+        }
+        if (outcome == FrameOutcome::nothing) continue;
         auto actions = s.pairing.on_message(parse_client_message(text));
+        if (s.pairing.stage() != PairingStage::waiting_for_hello) s.hello_deadline.cancel();
         if (settle(session, actions, strand) == NextStep::drop_connection) co_return;
         if (!actions.reply) continue;
         co_await take_write_turn(s);

@@ -14,12 +14,13 @@ struct PageFile {
     std::span<const unsigned char> (*bytes)();
 };
 
-constexpr std::array<PageFile, 7> page = {{
+constexpr std::array<PageFile, 8> page = {{
     {"/", "text/html; charset=utf-8", page_files::index_html},
     {"/touchpad.css", "text/css; charset=utf-8", page_files::touchpad_css},
     {"/touchpad.js", "text/javascript; charset=utf-8", page_files::touchpad_js},
     {"/pairing.js", "text/javascript; charset=utf-8", page_files::pairing_js},
-    {"/sha256.js", "text/javascript; charset=utf-8", page_files::hmac_js},
+    {"/sha256.js", "text/javascript; charset=utf-8", page_files::sha256_js},
+    {"/nacl-fast.js", "text/javascript; charset=utf-8", page_files::nacl_js},
     {"/manifest.webmanifest", "application/manifest+json", page_files::manifest},
     {"/icon.png", "image/png", page_files::icon_png},
 }};

@@ -1,57 +1,58 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <utility>
+#include <string>
 
 namespace tovarek {
 
-// What a client that never becomes a phone may cost the server.
+// What a client that is not let in may cost the server.
 struct LinkLimits {
-    // A connection that has not finished the WebSocket handshake by then is dropped.
-    std::chrono::milliseconds handshake_timeout{10'000};
-    // Connections still in the handshake at one time; later ones are closed at once.
-    std::size_t max_handshaking = 256;
+    // A connection that has not said hello this long after it was accepted (the WebSocket
+    // handshake and, for a page, its sealed channel included) is closed.
+    std::chrono::milliseconds hello_timeout{10'000};
+    // Connections waiting to be let in, in all and from one address; more are closed at once.
+    std::size_t max_waiting = 64;
+    std::size_t max_waiting_per_address = 8;
 };
 
-// One of the bounded places for a connection that has not finished its handshake.
-// Shared between the accept loop and the handlers, which free their place from any thread.
-class HandshakeSlot {
+// Until a phone is let in, one message is at most this long; after, max_message_bytes.
+constexpr std::size_t max_waiting_message_bytes = 64 * 1024;
+
+// The count of connections not yet let in, shared by the accept loop and the handlers (which
+// give their place back from any thread).
+struct WaitingRoom {
+    std::mutex mutex;
+    std::map<std::string, std::size_t> by_address;
+    std::size_t total = 0;
+};
+
+// One connection's place in the waiting room, given back when the phone is let in or the
+// connection ends, whichever comes first.
+class WaitingSlot {
 public:
-    using Counter = std::shared_ptr<std::atomic<std::size_t>>;
+    // A place for a connection from address, or nothing when the room is full for it.
+    static std::optional<WaitingSlot> take(const std::shared_ptr<WaitingRoom>& room, const std::string& address,
+                                           const LinkLimits& limits);
 
-    // A place, or nothing when limit connections already hold one.
-    static std::optional<HandshakeSlot> take(const Counter& in_use, std::size_t limit) {
-        std::size_t now = in_use->load();
-        do {
-            if (now >= limit) return std::nullopt;
-        } while (!in_use->compare_exchange_weak(now, now + 1));
-        return HandshakeSlot(in_use);
-    }
+    WaitingSlot(WaitingSlot&& other) noexcept;
+    WaitingSlot& operator=(WaitingSlot&& other) noexcept;
+    WaitingSlot(const WaitingSlot&) = delete;
+    WaitingSlot& operator=(const WaitingSlot&) = delete;
+    ~WaitingSlot() { release(); }
 
-    HandshakeSlot(HandshakeSlot&& other) noexcept : in_use_(std::exchange(other.in_use_, nullptr)) {}
-    HandshakeSlot& operator=(HandshakeSlot&& other) noexcept {
-        if (this != &other) {
-            release();
-            in_use_ = std::exchange(other.in_use_, nullptr);
-        }
-        return *this;
-    }
-    HandshakeSlot(const HandshakeSlot&) = delete;
-    HandshakeSlot& operator=(const HandshakeSlot&) = delete;
-    ~HandshakeSlot() { release(); }
-
-    void release() {
-        if (in_use_) std::exchange(in_use_, nullptr)->fetch_sub(1);
-    }
+    void release();
 
 private:
-    explicit HandshakeSlot(Counter in_use) : in_use_(std::move(in_use)) {}
+    WaitingSlot(std::shared_ptr<WaitingRoom> room, std::string address)
+        : room_(std::move(room)), address_(std::move(address)) {}
 
-    Counter in_use_;
+    std::shared_ptr<WaitingRoom> room_;
+    std::string address_;
 };
 
 }  // namespace tovarek

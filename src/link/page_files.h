@@ -10,7 +10,8 @@ std::span<const unsigned char> index_html();
 std::span<const unsigned char> touchpad_css();
 std::span<const unsigned char> touchpad_js();
 std::span<const unsigned char> pairing_js();
-std::span<const unsigned char> hmac_js();  // js-sha256, vendored (assets/page/vendor/)
+std::span<const unsigned char> sha256_js();  // js-sha256, vendored (assets/page/vendor/)
+std::span<const unsigned char> nacl_js();    // tweetnacl, vendored (assets/page/vendor/)
 std::span<const unsigned char> manifest();
 
 // The home-screen icon: PNG, 1024 × 1024.

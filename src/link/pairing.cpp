@@ -3,8 +3,6 @@
 #include <utility>
 #include <variant>
 
-#include "core/crypto.h"
-
 namespace tovarek {
 namespace {
 
@@ -22,24 +20,29 @@ PairingActions queue(ClientMessage message) {
 
 }  // namespace
 
-std::string device_proof(std::string_view key_hex, std::string_view nonce) {
-    const auto key = from_hex(key_hex);
-    return key ? hmac_sha256_hex(*key, nonce) : std::string();
-}
-
-Pairing::Pairing(std::string peer_address, std::string server_name, Trust trust, std::string nonce)
-    : server_name_(std::move(server_name)), trust_(std::move(trust)), nonce_(std::move(nonce)) {
+Pairing::Pairing(std::string peer_address, std::string server_name, Trust trust)
+    : server_name_(std::move(server_name)), trust_(std::move(trust)) {
     phone_.ip = std::move(peer_address);
 }
 
-PairingActions Pairing::let_in() {
+void Pairing::on_sealed(PageCredential credential) {
+    if (stage_ == PairingStage::waiting_for_hello) sealed_ = std::move(credential);
+}
+
+PairingActions Pairing::let_in(std::optional<Remember> seen) {
     stage_ = PairingStage::paired;
     PairingActions actions;
     actions.start_worker = true;
-    if (keeps_key_ && !proven_key_id_ && trust_.phones) {
-        const auto issued = trust_.phones->issue_key(phone_);
-        proven_key_id_ = issued.id;
-        actions.reply = connected_reply_with_key(server_name_, issued.id, issued.key);
+    actions.remember = std::move(seen);
+    const bool new_key = sealed_ && sealed_->proven != PageCredential::Proven::device_key &&
+                         !sealed_->new_device_id.empty();
+    if (new_key) {
+        actions.remember = Remember{Remember::What::device_key, phone_, sealed_->new_device_id, sealed_->new_device_key};
+        actions.reply = connected_reply_with_device_id(server_name_, sealed_->new_device_id);
+        // One key per pairing: a later hello on this connection is only answered.
+        sealed_->new_device_id.clear();
+        sealed_->new_device_key.clear();
+        sealed_->proven = PageCredential::Proven::device_key;
     } else {
         actions.reply = connected_reply(server_name_);
     }
@@ -50,7 +53,7 @@ PairingActions Pairing::ask_user() {
     stage_ = PairingStage::waiting_for_user;
     PairingActions actions;
     actions.ask_user = phone_;
-    actions.offer_remember = !keeps_key_;
+    actions.offer_remember = !sealed_;
     return actions;
 }
 
@@ -68,30 +71,23 @@ PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
     case PairingStage::waiting_for_user:
         if (hello) return {};  // the user has been asked already
         return reply(error_reply("Connect first"));
-    case PairingStage::proving_key: {
-        if (!hello) return reply(error_reply("Connect first"));
-        phone_.device_name = hello->device_name;
-        // One answer per challenge: a wrong proof asks the user, never a second try.
-        const auto key = trust_.phones ? trust_.phones->key_of(challenged_id_) : std::nullopt;
-        const bool proven = key && hello->device_id == challenged_id_ && hello->proof &&
-                            same_secret(*hello->proof, device_proof(*key, nonce_));
-        nonce_.clear();
-        if (!proven) return ask_user();
-        proven_key_id_ = challenged_id_;
-        trust_.phones->seen_by_key(challenged_id_, phone_);
-        return let_in();
-    }
     case PairingStage::waiting_for_hello: {
         if (!hello) return reply(error_reply("Connect first"));
-        phone_.device_name = hello->device_name;
-        keeps_key_ = hello->keeps_key;
-        if (hello->pairing_secret && trust_.secret && trust_.secret->redeem(*hello->pairing_secret)) return let_in();
-        if (hello->device_id && !nonce_.empty() && trust_.phones && trust_.phones->key_of(*hello->device_id)) {
-            stage_ = PairingStage::proving_key;
-            challenged_id_ = *hello->device_id;
-            return reply(challenge_reply(nonce_));
+        phone_.device_name = cut_name(hello->device_name);
+        if (sealed_) {
+            switch (sealed_->proven) {
+            case PageCredential::Proven::pairing_secret:
+                return let_in();
+            case PageCredential::Proven::device_key:
+                return let_in(Remember{Remember::What::seen_by_key, phone_, sealed_->device_id, {}});
+            case PageCredential::Proven::nothing:
+                return ask_user();
+            }
         }
-        if (!keeps_key_ && trust_.phones && trust_.phones->knows_address(phone_)) return let_in();
+        // Whatever a plain hello claims to hold, it is only a phone of the app.
+        if (trust_.phones && trust_.phones->knows_address(phone_)) {
+            return let_in(Remember{Remember::What::seen_by_address, phone_, {}, {}});
+        }
         return ask_user();
     }
     case PairingStage::declined:

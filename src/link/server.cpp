@@ -75,7 +75,7 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
     const auto executor = co_await asio::this_coro::executor;
     if (loops.empty()) loops.push_back(executor);
     std::size_t next_loop = 0;
-    const auto handshaking = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto waiting = std::make_shared<WaitingRoom>();
     asio::steady_timer pause(executor);
     // Connections are taken with accept4 rather than Asio's accept, so that each is
     // close-on-exec from its first moment: a child that another thread starts then must not
@@ -109,7 +109,8 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
             listener.close(ignored);
             co_return ec;
         }
-        auto slot = HandshakeSlot::take(handshaking, limits.max_handshaking);
+        const auto peer = socket.remote_endpoint(ec);
+        auto slot = ec ? std::nullopt : WaitingSlot::take(waiting, peer.address().to_string(), limits);
         if (!slot) {
             error_code ignored;
             socket.close(ignored);

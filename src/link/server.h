@@ -31,7 +31,8 @@ boost::asio::awaitable<boost::system::error_code> run_server(SharedState state, 
 // The accept loop on a listener that is already bound and listening: marks the server
 // ready, then gives every accepted connection its own detached handler task on its own
 // strand, on the next of loops; the workers of allowed phones are started on workers.
-// Connections beyond limits.max_handshaking still in the handshake are closed at once.
+// Connections beyond the limits of those waiting to be let in (in all, per address) are closed
+// at once.
 // Running out of descriptors or memory pauses accepting briefly; any other accept failure
 // closes the listener and completes the loop with that error.
 boost::asio::awaitable<boost::system::error_code> accept_phones(SharedState state,

@@ -414,22 +414,12 @@ std::string connected_reply(std::string_view server_name) {
     return out;
 }
 
-std::string connected_reply_with_key(std::string_view server_name, std::string_view device_id,
-                                     std::string_view device_key) {
+std::string connected_reply_with_device_id(std::string_view server_name, std::string_view device_id) {
     std::string out = "{\"deviceId\":";
     json::append_quoted(out, device_id);
-    out += ",\"deviceKey\":";
-    json::append_quoted(out, device_key);
     out += ",\"serverName\":";
     json::append_quoted(out, server_name);
     out += ",\"type\":\"connected\"}";
-    return out;
-}
-
-std::string challenge_reply(std::string_view nonce) {
-    std::string out = "{\"nonce\":";
-    json::append_quoted(out, nonce);
-    out += ",\"type\":\"challenge\"}";
     return out;
 }
 

@@ -85,13 +85,10 @@ Result<ClientMessage> parse_client_message(std::string_view text);
 // {"serverName":"<name>","type":"connected"}
 std::string connected_reply(std::string_view server_name);
 
-// The connected reply that also hands a device key to a phone that keeps one:
-// {"deviceId":"<id>","deviceKey":"<key>","serverName":"<name>","type":"connected"}
-std::string connected_reply_with_key(std::string_view server_name, std::string_view device_id,
-                                     std::string_view device_key);
-
-// {"nonce":"<nonce>","type":"challenge"}: prove the device key by a hello with its HMAC.
-std::string challenge_reply(std::string_view nonce);
+// The connected reply to a page let in with a new device key, which it derived itself: only the
+// key's public name travels, inside the page's sealed channel.
+// {"deviceId":"<id>","serverName":"<name>","type":"connected"}
+std::string connected_reply_with_device_id(std::string_view server_name, std::string_view device_id);
 
 // {"message":"<message>","type":"error"}
 std::string error_reply(std::string_view message);

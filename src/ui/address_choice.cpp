@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/log.h"
-#include "core/phone_book.h"
+#include "core/phone_book_file.h"
 #include "ui/style.h"
 
 namespace tovarek {
@@ -70,7 +70,7 @@ void address_chooser(const DrawContext& ui, AddressChoice& choice) {
     choice.preferred = clicked->interface;
     rank(choice);
     if (!choice.file) return;
-    if (const Result<void> written = write_atomically(*choice.file, clicked->interface + "\n"); !written) {
+    if (const Result<void> written = write_private_file(*choice.file, clicked->interface + "\n"); !written) {
         log_error("Could not remember the chosen address: " + written.error().message);
     }
 }

@@ -36,8 +36,8 @@ Scene current_scene(const WindowApp& app) {
     const auto request = app.shared.approvals->front();
     PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input, shown_ip(app.addresses));
     std::optional<std::string> pairing_address;
-    // While the port is not ours, a code would lead the phone to whatever holds it.
-    if (panel.first_ip && !panel.listen_problem) {
+    // No code and no secret until the port is ours: a page there would be another program's.
+    if (panel.first_ip && !panel.listen_problem && app.shared.server_ready->get()) {
         const std::string address = page_address(*panel.first_ip);
         pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
     }

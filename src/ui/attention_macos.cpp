@@ -5,9 +5,16 @@
 
 namespace tovarek {
 
+// A hidden window is shown, but never takes the keyboard from the application in front: the
+// user may be typing there, and a Return meant there must not answer. A minimized one stays in
+// the Dock, which bounces.
 void ask_for_attention(GLFWwindow* window) {
-    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) glfwRestoreWindow(window);
-    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) glfwShowWindow(window);
+    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE &&
+        glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) {
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+        glfwShowWindow(window);
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
+    }
     glfwRequestWindowAttention(window);
 }
 

@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 // GLFW's X11 native access, as glfw3native.h declares it; that header also wants Xrandr's
@@ -34,11 +35,39 @@ void set_urgency(GLFWwindow* window, bool urgent) {
     XFlush(display);
 }
 
+// _NET_WM_USER_TIME 0 tells the window manager that the window comes up without the user
+// asking for it, so that mapping it does not give it the keyboard focus; removed again once the
+// window is up, so that a later deliberate show (a second start) focuses it as usual.
+void set_no_user_time(GLFWwindow* window, bool on) {
+    Display* display = glfwGetX11Display();
+    const Window handle = glfwGetX11Window(window);
+    if (display == nullptr || handle == 0) return;
+    const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
+    if (on) {
+        const unsigned long zero = 0;
+        XChangeProperty(display, handle, user_time, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&zero), 1);
+    } else {
+        XDeleteProperty(display, handle, user_time);
+    }
+    XFlush(display);
+}
+
 }  // namespace
 
+// A hidden window is shown, but never with the keyboard focus: the user may be typing in
+// another application, and a Return meant there must not answer. A minimized one stays
+// minimized, its taskbar entry asking for attention: window managers give a window they restore
+// the focus.
 void ask_for_attention(GLFWwindow* window) {
-    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) glfwRestoreWindow(window);
-    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) glfwShowWindow(window);
+    const bool iconified = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+    if (!iconified && glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_FALSE) {
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+        set_no_user_time(window, true);
+        glfwShowWindow(window);
+        set_no_user_time(window, false);
+        glfwSetWindowAttrib(window, GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
+    }
     glfwRequestWindowAttention(window);
     set_urgency(window, true);
 }

@@ -70,11 +70,8 @@ bool phone_list(const DrawContext& ui, SharedState& shared, std::optional<Phone>
         text(ui, ui.fonts.body, palette::card_label, "Connected phones", Wrap::none);
         for (const auto& entry : connected) {
             ImGui::PushID(("connected" + std::to_string(entry.id)).c_str());
-            if (row(ui, phone_label(entry.phone), {}, "Disconnect")) {
-                shared.connected->disconnect(entry.id);
-                // Asking again means being asked again, unless the phone is remembered for good.
-                shared.approvals->forget(entry.phone);
-            }
+            // An Allow admits one connection: asking again means being asked again.
+            if (row(ui, phone_label(entry.phone), {}, "Disconnect")) shared.connected->disconnect(entry.id);
             ImGui::PopID();
         }
     }
@@ -93,8 +90,6 @@ bool phone_list(const DrawContext& ui, SharedState& shared, std::optional<Phone>
                 phone_text(ui, phone_label(entry.phone), "will have to ask again");
                 if (forget) {
                     shared.phones->forget(entry);
-                    // Allowed earlier in this run, it would otherwise come back without a prompt.
-                    shared.approvals->forget(entry.phone);
                     disconnect_phone(shared, entry.phone);
                 }
                 if (forget || keep) confirming_forget.reset();

@@ -25,14 +25,17 @@ PAGE = f"http://127.0.0.1:{WEBSOCKET_PORT}/"
 VIEWPORT = (390, 844)
 ANDROID_CHROME = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
                   "Chrome/120.0.0.0 Mobile Safari/537.36")
-# Keeps every message the page sends, for the test to read back.
+# Keeps every message the page sends, for the test to read back: the page seals each one with
+# tweetnacl's secretbox, so the text is taken there, before it is sealed.
 RECORD_SENT = """(() => {
   window.sentMessages = [];
-  const originalSend = WebSocket.prototype.send;
-  WebSocket.prototype.send = function (data) {
-    window.sentMessages.push(JSON.parse(data));
-    return originalSend.call(this, data);
-  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const seal = nacl.secretbox;
+    nacl.secretbox = Object.assign(function (message, nonce, key) {
+      try { window.sentMessages.push(JSON.parse(new TextDecoder().decode(message))); } catch {}
+      return seal.call(this, message, nonce, key);
+    }, seal);
+  });
 })();"""
 
 
@@ -179,9 +182,9 @@ def xev(xvfb):
 
 def test_the_page_says_hello_with_a_name_from_the_browser(phone_page):
     browser, _ = phone_page
-    # A page that can keep a device key says so; with none yet and no secret, that is all.
+    # Inside its sealed channel the page says only its name: what it holds keyed the channel.
     # The model the user agent names tells phones of one kind apart.
-    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Pixel 8 (Chrome)", "keeps_key": True}]
+    assert browser.sent_of("hello") == [{"type": "hello", "device_name": "Pixel 8 (Chrome)"}]
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     browser.driver.save_screenshot(str(ARTIFACTS / "page-phone.png"))
     assert browser.js("return [innerWidth, innerHeight]") == list(VIEWPORT)

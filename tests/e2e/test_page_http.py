@@ -115,5 +115,5 @@ def test_the_page_policy_names_the_socket_to_the_host_asked_for(agent):
 
 def test_the_page_stays_small(agent):
     sizes = {path: len(exchange(request(path=path))[2])
-             for path in ("/", "/touchpad.js", "/pairing.js", "/sha256.js", "/touchpad.css", "/manifest.webmanifest")}
+             for path in ("/", "/touchpad.js", "/pairing.js", "/sha256.js", "/nacl-fast.js", "/touchpad.css", "/manifest.webmanifest")}
     assert sum(sizes.values()) < 50 * 1024, sizes

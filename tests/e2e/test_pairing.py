@@ -1,6 +1,6 @@
 """Pairing that lasts, as a user and a phone browser meet it: the QR code's one-time secret lets a
 page in with no click, the device key it is given lets it back in after a restart, a page without
-either is asked about, Forget ends that, a replayed proof is not let in, the file of remembered
+either is asked about, Forget ends that, a plain hello's claims let no one in, the file of remembered
 phones is private and a damaged one is set aside, a prompt brings a hidden window back, and with
 no screen to look at the address printed in the terminal pairs a page."""
 import os
@@ -152,29 +152,26 @@ def test_scan_once_stay_trusted_until_forgotten(xvfb, start_agent, fake_ifconfig
 
     # The phones file is private.
     phones = home / ".config" / "tovarek" / "phones"
+    wait_for(lambda: phones.exists() and device["key"] in phones.read_text(), what="the key in the phones file")
     assert stat.S_IMODE(phones.stat().st_mode) == 0o600
-    assert device["key"] in phones.read_text()
 
     # After a restart the same browser is let in by its key, with no click.
     agent.stop()
     agent = start_paired_agent(start_agent, fake_ifconfig, home)
     first.driver.get(PAGE)
     no_prompt_meanwhile(xvfb.display, first)
-    hellos = [m for m in first.sent() if m["type"] == "hello"]
-    proof_hello = next(m for m in reversed(hellos) if "proof" in m)
-    key_hello = next(m for m in reversed(hellos) if "device_id" in m and "proof" not in m)
-    assert device["key"] not in str(first.sent()), "the key itself travelled again"
+    assert device["key"] not in str(first.sent()), "the key itself travelled"
+    window = find_window(xvfb.display)  # the new agent's
 
-    # A captured hello and proof, replayed on a new connection, are not let in: the window asks.
-    replay = phone_factory()
-    replay.send(key_hello)
-    challenge = replay.recv()
-    assert challenge["type"] == "challenge"
-    replay.send(proof_hello)
-    assert replay.no_reply(1.5)
-    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a replayed proof")
-    replay.close()
-    wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the replay's prompt to go")
+    # A plain hello claiming the key's name, a proof and the old secret is a phone of the app like
+    # any other: asked about, never let in by them.
+    claim = phone_factory()
+    claim.send({"type": "hello", "device_name": "Pad", "keeps_key": True, "device_id": device["id"], "proof": "00",
+                "pairing_secret": secret})
+    assert claim.no_reply(1.5)
+    wait_for(lambda: prompt_up(xvfb.display, window), 20, what="the prompt for a plain hello's claims")
+    claim.close()
+    wait_for(lambda: not prompt_up(xvfb.display, window), 20, what="the claim's prompt to go")
 
     # A second browser profile with the address without a secret is asked about.
     other = browsers()

@@ -20,12 +20,15 @@ def test_second_agent_exits_0_with_its_message_and_the_first_keeps_serving(
         env = {"XDG_RUNTIME_DIR": str(tmp_path)}
         lock = tmp_path / "tovarek.lock"
     else:
-        # Without a runtime directory the lock goes to the temporary directory, named for the user.
+        # Without a runtime directory the lock goes to a private folder of the user's own in the
+        # temporary directory.
         env = {"XDG_RUNTIME_DIR": "", "TMPDIR": str(tmp_path)}
-        lock = tmp_path / f"tovarek-{os.getuid()}.lock"
+        lock = tmp_path / f"tovarek-{os.getuid()}" / "tovarek.lock"
 
     first = start_agent(extra_env=env)
     assert lock.exists()
+    if lock_in == "temporary dir":
+        assert (lock.parent.stat().st_mode & 0o777) == 0o700
     wait_for(lambda: windows(xvfb.display), what="the first window")
 
     second = start_agent(extra_env=env, wait=False)

@@ -48,10 +48,11 @@ def test_a_new_phone_controls_nothing_until_return_is_pressed_in_the_window(xvfb
     phone.send({"type": "pointer_move", "dx": 10, "dy": 10})
     wait_for(lambda: pointer_position(xvfb.display) != (800, 300), what="the allowed phone's move")
 
-    # The same phone is let in at once for the rest of the run.
+    # The Allow was for that connection: another one with the same address and name is asked.
     again = phone_factory()
-    again.send({"type": "hello", "device_name": "Pixel"})
-    assert again.recv(timeout=2)["type"] == "connected"
+    asks_the_user(again, "Pixel")
+    window = find_window(xvfb.display)
+    wait_for(lambda: "waiting" in xdotool(xvfb.display, "getwindowname", window), 20, what="a new prompt")
 
 
 def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_agent, phone_factory):
@@ -64,12 +65,14 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
         phone.recv()
     assert phone.ws.close_code == 1000
 
-    # For a while, the same phone is declined at once, without a prompt.
-    declined_again = phone_factory()
-    declined_again.send({"type": "hello", "device_name": "Nokia"})
-    assert declined_again.recv(timeout=2) == DECLINED
-    with pytest.raises(websockets.exceptions.ConnectionClosedOK):
-        declined_again.recv()
+    # For a while, the same address is declined at once, without a prompt, whatever the name.
+    for name in ("Nokia", "Nokia 2"):
+        declined_again = phone_factory()
+        declined_again.send({"type": "hello", "device_name": name})
+        assert declined_again.recv(timeout=2) == DECLINED
+        with pytest.raises(websockets.exceptions.ConnectionClosedOK):
+            declined_again.recv()
+    time.sleep(10)  # the decline is forgotten
 
     # Return declines too once the keyboard focus has moved from Allow to Decline.
     again = phone_factory()
@@ -79,6 +82,7 @@ def test_decline_tells_the_phone_and_closes_and_it_may_ask_again(xvfb, start_age
     press_in_window(xvfb.display, "Right")
     approve_in_window(xvfb.display)
     assert again.recv() == DECLINED
+    time.sleep(10)
 
     # Each prompt starts with the focus on Allow.
     third = phone_factory()
@@ -163,3 +167,49 @@ def test_the_focus_ring_stays_on_allow_after_a_click_and_return_does_what_it_sho
     time.sleep(1.0)
     press_in_window(xvfb.display, "Return")
     assert phone.recv()["type"] == "connected"
+
+
+from test_single_instance import desktop_with_window_manager, window_state  # noqa: E402,F401  (fixture)
+
+
+@pytest.mark.parametrize("window_was", ["behind", "minimized", "hidden"])
+def test_a_prompt_never_takes_the_keyboard_and_a_return_typed_elsewhere_allows_no_one(
+        desktop_with_window_manager, start_agent, phone_factory, tmp_path, window_was):
+    import os
+    import subprocess
+    display = desktop_with_window_manager.display
+    start_agent(display=display)
+    window = find_window(display)
+    typed = tmp_path / "typed.txt"
+    xterm = subprocess.Popen(["xterm", "-geometry", "60x8+200+200", "-title", "elsewhere", "-e", "sh", "-c",
+                              f"stty -echo; exec cat > {typed}"], env={**os.environ, "DISPLAY": display},
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        terminal = wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", "^elsewhere$").split(),
+                            what="the xterm")[0]
+        if window_was == "minimized":
+            xdotool(display, "windowminimize", "--sync", window)
+            wait_for(lambda: "Iconic" in window_state(display, window), what="the window to be minimized")
+        elif window_was == "hidden":
+            xdotool(display, "windowunmap", "--sync", window)
+        xdotool(display, "windowactivate", "--sync", terminal)
+        wait_for(lambda: xdotool(display, "getactivewindow").strip() == terminal, what="the xterm to have the focus")
+
+        phone = phone_factory()
+        phone.send({"type": "hello", "device_name": "Stranger"})
+        wait_for(lambda: "waiting" in xdotool(display, "getwindowname", window), 20, what="the prompt")
+        hints = subprocess.run(["xprop", "-id", window, "WM_HINTS"], env={**os.environ, "DISPLAY": display},
+                               capture_output=True, text=True, timeout=10).stdout
+        assert "urgency" in hints.lower(), hints
+        time.sleep(1.5)  # well past the moment a prompt starts taking answers
+        assert xdotool(display, "getactivewindow").strip() == terminal, "the prompt took the keyboard"
+        # The user, still typing in the terminal, presses Return there.
+        xdotool(display, "key", "Return")
+        wait_for(lambda: typed.exists() and typed.read_text() == "\n", what="the Return in the terminal")
+        assert phone.no_reply(1.5)
+        assert "waiting" in xdotool(display, "getwindowname", window)
+        if window_was == "hidden":
+            assert xdotool(display, "search", "--onlyvisible", "--name", "^Tovarek").split(), "not shown"
+    finally:
+        xterm.terminate()
+        xterm.wait(timeout=5)

@@ -126,14 +126,18 @@ TEST_F(Frames, AFrameOver16MiBEndsTheConnectionAsAReadFailure) {
     EXPECT_TRUE(phone.ended());
 }
 
-TEST_F(Frames, AFrameOf16MiBIsRead) {
+TEST_F(Frames, AFrameOf16MiBIsReadOnceThePhoneIsLetIn) {
     RawClient phone(port_);
-    std::string message = R"({"type":"pointer_move","dx":1,"dy":1})";
+    phone.send_text_frame(hello.size(), hello);
+    const auto connected_reply = phone.read_frame();
+    ASSERT_TRUE(connected_reply);
+    EXPECT_EQ(connected_reply->payload, connected);
+    std::string message = R"({"type":"zoom"})";
     message.resize(frame_limit, ' ');
     phone.send_text_frame(message.size(), message);
     const auto reply = phone.read_frame();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->payload, connect_first);
+    EXPECT_TRUE(reply->payload.starts_with(invalid_prefix)) << reply->payload.substr(0, 80);
 }
 
 TEST_F(Frames, ALongReplyComesInOneFrame) {

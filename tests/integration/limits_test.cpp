@@ -64,6 +64,7 @@ protected:
 
 TEST_F(ShortHandshake, ConnectionsThatDoNotFinishTheHandshakeInTimeAreDropped) {
     auto& phone = connect();
+    EXPECT_EQ(phone.ask(hello), connected);
     RawClient silent(port_);
     RawClient unfinished(port_);
     unfinished.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
@@ -73,7 +74,7 @@ TEST_F(ShortHandshake, ConnectionsThatDoNotFinishTheHandshakeInTimeAreDropped) {
     EXPECT_TRUE(silent.closed_by_server());
     EXPECT_TRUE(unfinished.closed_by_server());
     EXPECT_TRUE(unfinished_page.closed_by_server());
-    // Once connected there is no time limit: the phone, older than both, still speaks.
+    // Once let in there is no time limit: the phone, older than both, still speaks.
     EXPECT_EQ(phone.ask(hello), connected);
 }
 
@@ -161,7 +162,7 @@ TEST(AcceptLoop, RunningOutOfDescriptorsPausesAcceptingInsteadOfEndingIt) {
 #endif
     platform::fake::reset();
     SharedState state("Studio Mac", {});
-    state.approvals->decide(state.approvals->ask({"127.0.0.1", "Pixel"}, {}).id, Verdict::allowed);
+    state.phones->remember_address({"127.0.0.1", "Pixel"});
     asio::io_context runtime;
     tcp::acceptor listener(runtime, loopback(0));
     const auto port = listener.local_endpoint().port();

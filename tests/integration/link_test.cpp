@@ -65,11 +65,12 @@ TEST_F(PhoneLink, UndecodableTextIsAnsweredAndTheConnectionGoesOn) {
                               {event(Kind::press, Button::left), event(Kind::release, Button::left), released_handle}}));
 }
 
-TEST_F(PhoneLink, BinaryFramesAreNeitherAnsweredNorPerformed) {
+TEST_F(PhoneLink, BinaryFramesOfThePhoneAppAreNeitherAnsweredNorPerformed) {
     auto& phone = connect();
-    phone.send(hello, Frame::binary);
-    // Replies come in order: the first one belongs to the text frame after the binary one.
+    // The first frame, in clear, makes this a phone of the app: binary frames mean nothing then.
     EXPECT_EQ(phone.ask(button_message("left", "click")), connect_first);
+    phone.send(hello, Frame::binary);
+    // Replies come in order: the next one belongs to the text frame after the binary one.
     EXPECT_EQ(phone.ask(hello), connected);
     phone.send(button_message("right", "click"), Frame::binary);
     EXPECT_TRUE(phone.ask("{").starts_with(invalid_prefix));
@@ -133,8 +134,22 @@ TEST_F(PhoneLink, QueuedInputIsPerformedInOrderAfterTheConnectionEnds) {
     }
 }
 
-TEST_F(PhoneLink, MessagesUpTo64MiBAreReadAndLargerOnesEndTheConnection) {
+TEST_F(PhoneLink, AFirstBinaryFrameThatOpensNoChannelEndsTheConnection) {
     auto& phone = connect();
+    (void)phone.try_send(hello, Frame::binary);
+    EXPECT_TRUE(phone.receive().starts_with("<")) << "the connection should have ended";
+    EXPECT_FALSE(state_.approvals->front());
+}
+
+TEST_F(PhoneLink, MessagesUpTo64KiBBeforeHelloAnd64MiBAfterAreReadAndLargerOnesEndTheConnection) {
+    auto& waiting = connect();
+    EXPECT_EQ(waiting.ask(std::string(64 * 1024 - hello.size(), ' ') + hello), connected);
+    auto& early = connect();
+    (void)early.try_send(std::string(64 * 1024 + 1 - hello.size(), ' ') + hello);
+    EXPECT_TRUE(early.receive().starts_with("<")) << "a message over 64 KiB before hello was read";
+
+    auto& phone = connect();
+    EXPECT_EQ(phone.ask(hello), connected);
     EXPECT_EQ(phone.ask(std::string(20 * 1024 * 1024, ' ') + hello), connected);
     // The write itself may fail once the server gives up on the message.
     phone.try_send(std::string(64 * 1024 * 1024 + 1, ' '));

@@ -42,7 +42,7 @@ TEST_F(Pairing, NewPhoneIsRefusedUntilTheUserAllowsIt) {
                               {event(Kind::click, Button::middle), released_handle}}));
 }
 
-TEST_F(Pairing, AnAllowedPhoneIsLetInAtOnceOnEveryConnection) {
+TEST_F(Pairing, AnAllowLetsInThatConnectionOnly) {
     auto& first = connect();
     auto& waiting_too = connect();
     first.send(hello_from("Galaxy"));
@@ -50,16 +50,15 @@ TEST_F(Pairing, AnAllowedPhoneIsLetInAtOnceOnEveryConnection) {
     waiting_too.send(hello_from("Galaxy"));
     EXPECT_EQ(waiting_too.ask(button_message("left", "click")), connect_first);
 
-    // One answer lets in every connection of the phone that is waiting.
+    // The answer is for the connection asked about: one copying its address and name is asked.
     state_.approvals->decide(request.id, Verdict::allowed);
     EXPECT_EQ(first.receive(), connected);
-    EXPECT_EQ(waiting_too.receive(), connected);
-    // And later ones, for the rest of the run.
-    EXPECT_EQ(connect().ask(hello_from("Galaxy")), connected);
-    EXPECT_FALSE(state_.approvals->front());
-    // The same name from the same address only: another name is another phone.
-    connect().send(hello_from("Galaxy 2"));
-    EXPECT_EQ(prompt().phone, (Phone{"127.0.0.1", "Galaxy 2"}));
+    EXPECT_EQ(waiting_too.ask(button_message("left", "click")), connect_first);
+    EXPECT_EQ(prompt().phone, galaxy);
+    auto& later = connect();
+    EXPECT_EQ(later.ask(button_message("left", "click")), connect_first);
+    later.send(hello_from("Galaxy"));
+    EXPECT_EQ(later.ask(button_message("left", "click")), connect_first);
 }
 
 TEST_F(Pairing, DeclinedPhoneIsToldAndClosedAndDeclinedAtOnceForAWhile) {
@@ -77,14 +76,11 @@ TEST_F(Pairing, DeclinedPhoneIsToldAndClosedAndDeclinedAtOnceForAWhile) {
     EXPECT_EQ(again.ask(hello_from("Galaxy")), declined);
     EXPECT_EQ(again.receive(), closed);
     EXPECT_FALSE(state_.approvals->front());
-    // Another phone from the same address is asked about.
-    auto& other = connect();
-    other.send(hello_from("Galaxy 2"));
-    const auto request = prompt();
-    EXPECT_EQ(request.phone, (Phone{"127.0.0.1", "Galaxy 2"}));
-    EXPECT_EQ(other.ask(button_message("left", "click")), connect_first);
-    state_.approvals->decide(request.id, Verdict::allowed);
-    EXPECT_EQ(other.receive(), connected);
+    // So is any other name from the same address: a decline is for the address.
+    auto& renamed = connect();
+    EXPECT_EQ(renamed.ask(hello_from("Galaxy 2")), declined);
+    EXPECT_EQ(renamed.receive(), closed);
+    EXPECT_FALSE(state_.approvals->front());
     EXPECT_TRUE(platform::fake::events().empty());
 }
 
@@ -119,8 +115,11 @@ TEST_F(Pairing, TwoPhonesAreAskedAboutOneAfterTheOther) {
     EXPECT_EQ(nokia_phone.ask(button_message("left", "click")), connect_first);
     EXPECT_EQ(first.phone, galaxy);
 
-    state_.approvals->decide(first.id, Verdict::declined);
-    EXPECT_EQ(galaxy_phone.receive(), declined);
+    // Allowed (a decline would turn the whole address away): the next one comes up.
+    state_.approvals->decide(first.id, Verdict::allowed);
+    EXPECT_EQ(galaxy_phone.receive(), connected);
+    galaxy_phone.close();
+    expect_ended(1);
     const auto second = prompt();
     EXPECT_EQ(second.phone, nokia);
     state_.approvals->decide(second.id, Verdict::allowed);
@@ -131,8 +130,9 @@ TEST_F(Pairing, TwoPhonesAreAskedAboutOneAfterTheOther) {
     third.send(hello_from("Pixel 7"));
     EXPECT_EQ(third.ask(button_message("left", "click")), connect_first);
     nokia_phone.close();
-    expect_ended(1);
+    expect_ended(2);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
+                              {released_handle},
                               {event(Kind::click, Button::right), released_handle}}));
 }
 

@@ -175,7 +175,7 @@ class PhoneLink : public ::testing::Test {
 protected:
     explicit PhoneLink(LinkLimits limits = {}) {
         platform::fake::reset();
-        allow("Pixel");
+        remember("Pixel");
         tcp::acceptor listener(*runtime_, loopback(0));
         port_ = listener.local_endpoint().port();
         asio::co_spawn(*runtime_, accept_phones(state_, workers_, std::move(listener), limits), asio::detached);
@@ -197,11 +197,9 @@ protected:
 
     PhoneClient& connect() { return *phones_.emplace_back(std::make_unique<PhoneClient>(port_)); }
 
-    // As the user would have allowed the phone "device_name" from 127.0.0.1 earlier in this run.
-    void allow(const std::string& device_name) {
-        const auto asked = state_.approvals->ask({"127.0.0.1", device_name}, {});
-        state_.approvals->decide(asked.id, Verdict::allowed);
-    }
+    // As the user would have allowed the phone "device_name" from 127.0.0.1 and asked to
+    // remember it: it is let in without a prompt.
+    void remember(const std::string& device_name) { state_.phones->remember_address({"127.0.0.1", device_name}); }
 
     // The request the window prompts for, once there is one.
     ApprovalRequest prompt() {

@@ -26,12 +26,10 @@ TEST(Approvals, NewPhoneWaitsForTheUserAndIsWokenOnce) {
     EXPECT_EQ(woken, 1);
 }
 
-TEST(Approvals, AllowedPhoneIsLetInAtOnceForTheRestOfTheRun) {
+TEST(Approvals, AnAllowLetsInThatConnectionOnlyNeverOneCopyingItsAddressAndName) {
     Approvals approvals;
     approvals.decide(approvals.ask(pixel, {}).id, Verdict::allowed);
-    EXPECT_EQ(approvals.ask(pixel, {}).verdict, Verdict::allowed);
-    // Same name from another address, or another name from the same address, is another phone.
-    EXPECT_EQ(approvals.ask({pixel.ip, "Pixel 2"}, {}).verdict, Verdict::pending);
+    EXPECT_EQ(approvals.ask(pixel, {}).verdict, Verdict::pending);
     EXPECT_EQ(approvals.ask({"192.168.1.99", pixel.device_name}, {}).verdict, Verdict::pending);
 }
 
@@ -58,16 +56,39 @@ TEST(Approvals, PendingPhonesArePromptedInOrderAndWithdrawnOnesVanish) {
     EXPECT_EQ(approvals.ask(pixel, {}).verdict, Verdict::pending);
 }
 
-TEST(Approvals, AllowingAPhoneLetsInItsOtherWaitingConnections) {
-    Approvals approvals;
+TEST(Approvals, AllowingOneConnectionLeavesTheOthersFromItsAddressToBeAsked) {
+    Approvals::Clock::time_point now{};
+    Approvals approvals([&] { return now; });
     int woken = 0;
     const auto first = approvals.ask(pixel, [&] { ++woken; });
     const auto other = approvals.ask(iphone, [&] { ++woken; });
     const auto second = approvals.ask(pixel, [&] { ++woken; });
     approvals.decide(first.id, Verdict::allowed);
-    EXPECT_EQ(woken, 2);
-    EXPECT_EQ(approvals.take_verdict(second.id), Verdict::allowed);
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(approvals.take_verdict(second.id), Verdict::pending);
     EXPECT_EQ(approvals.front()->id, other.id);
+    approvals.decide(other.id, Verdict::allowed);
+    now += Approvals::prompt_interval;
+    EXPECT_EQ(approvals.front()->id, second.id);
+}
+
+TEST(Approvals, ANewPromptFromOneAddressComesAtMostEveryTwoSeconds) {
+    Approvals::Clock::time_point now{};
+    Approvals approvals([&] { return now; });
+    const auto first = approvals.ask(pixel, {});
+    approvals.decide(first.id, Verdict::allowed);
+    const auto again = approvals.ask({pixel.ip, "Pixel 2"}, {});
+    EXPECT_EQ(again.verdict, Verdict::pending);
+    EXPECT_FALSE(approvals.front()) << "not yet on screen";
+    EXPECT_EQ(approvals.next_prompt_at(), now + Approvals::prompt_interval);
+    // Another address is not held up meanwhile.
+    const auto other = approvals.ask(iphone, {});
+    EXPECT_EQ(approvals.front()->id, other.id);
+    approvals.withdraw(other.id);
+    now += Approvals::prompt_interval - std::chrono::milliseconds(1);
+    EXPECT_FALSE(approvals.front());
+    now += std::chrono::milliseconds(1);
+    EXPECT_EQ(approvals.front()->id, again.id);
 }
 
 }  // namespace
@@ -108,7 +129,8 @@ struct ManualClock {
 };
 
 TEST(Approvals, OneRequestPerAddressIsUpForAnAnswerAndTheRestWaitBehindIt) {
-    Approvals approvals;
+    ManualClock clock;
+    Approvals approvals(clock.source());
     int changes = 0;
     approvals.set_on_change([&] { ++changes; });
     const Phone pixel_2{pixel.ip, "Pixel 2"};
@@ -122,11 +144,12 @@ TEST(Approvals, OneRequestPerAddressIsUpForAnAnswerAndTheRestWaitBehindIt) {
     EXPECT_EQ(approvals.front()->id, first.id);
 
     // Once answered, the address's next request joins the queue at its end, behind the others.
-    approvals.decide(first.id, Verdict::declined);
+    approvals.decide(first.id, Verdict::allowed);
     EXPECT_EQ(approvals.front()->id, other.id);
     approvals.decide(third.id, Verdict::allowed);  // still waiting, not up for an answer: nothing happens
     EXPECT_EQ(approvals.take_verdict(third.id), Verdict::pending);
     approvals.decide(other.id, Verdict::allowed);
+    clock.now += Approvals::prompt_interval;
     EXPECT_EQ(approvals.front()->id, second.id);
 
     // A waiting request withdrawn vanishes; one up for an answer makes room for the next.
@@ -134,10 +157,11 @@ TEST(Approvals, OneRequestPerAddressIsUpForAnAnswerAndTheRestWaitBehindIt) {
     approvals.withdraw(second.id);
     EXPECT_FALSE(approvals.front());
     const auto fourth = approvals.ask(pixel_3, {});
+    clock.now += Approvals::prompt_interval;
     EXPECT_EQ(approvals.front()->id, fourth.id);
 }
 
-TEST(Approvals, ADeclinedPhoneIsDeclinedAtOnceForTenSeconds) {
+TEST(Approvals, ADeclinedAddressIsDeclinedAtOnceForTenSecondsWhateverTheName) {
     ManualClock clock;
     Approvals approvals(clock.source());
     int changes = 0;
@@ -158,8 +182,9 @@ TEST(Approvals, ADeclinedPhoneIsDeclinedAtOnceForTenSeconds) {
     } rows[] = {
         {0ms, pixel, Verdict::declined},
         {9'999ms, pixel, Verdict::declined},
-        {9'999ms, Phone{pixel.ip, "Pixel 2"}, Verdict::pending},  // another phone
-        {10'000ms, pixel, Verdict::pending},                     // asked again
+        {9'999ms, Phone{pixel.ip, "Pixel 2"}, Verdict::declined},  // a new name changes nothing
+        {9'999ms, iphone, Verdict::pending},                        // another address is asked
+        {10'000ms, Phone{pixel.ip, "Pixel 3"}, Verdict::pending},   // asked again
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.later.count());

@@ -23,7 +23,7 @@ TEST(Crypto, HmacSha256MatchesTheStandardsVectors) {
         {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
     };
-    for (const auto& row : rows) EXPECT_EQ(hmac_sha256_hex(row.key, row.message), row.digest) << row.message;
+    for (const auto& row : rows) EXPECT_EQ(to_hex(as_text(hmac_sha256(row.key, row.message))), row.digest) << row.message;
 }
 
 TEST(Crypto, HexAndSecretComparison) {
@@ -31,9 +31,9 @@ TEST(Crypto, HexAndSecretComparison) {
     for (const char* bad : {"0", "0g", "zz", " 0"}) EXPECT_EQ(from_hex(bad), std::nullopt) << bad;
     EXPECT_EQ(from_hex(""), std::optional<std::string>(""));
 
-    const std::string a = random_hex(16);
+    const std::string a = random_hex(16).value();
     EXPECT_EQ(a.size(), 32u);
-    EXPECT_NE(a, random_hex(16));
+    EXPECT_NE(a, random_hex(16).value());
     EXPECT_TRUE(same_secret(a, a));
     EXPECT_FALSE(same_secret(a, a.substr(1)));
     EXPECT_FALSE(same_secret(a, std::string(a).replace(31, 1, a[31] == '0' ? "1" : "0")));

@@ -31,6 +31,7 @@ TEST(HttpAnswer, PageFilesMethodsAndPaths) {
         {"GET", "/touchpad.js", 200, "text/javascript; charset=utf-8", true},
         {"GET", "/pairing.js", 200, "text/javascript; charset=utf-8", true},
         {"GET", "/sha256.js", 200, "text/javascript; charset=utf-8", true},
+        {"GET", "/nacl-fast.js", 200, "text/javascript; charset=utf-8", true},
         {"GET", "/touchpad.css", 200, "text/css; charset=utf-8", true},
         {"GET", "/manifest.webmanifest", 200, "application/manifest+json", true},
         {"HEAD", "/icon.png", 200, "image/png", false},

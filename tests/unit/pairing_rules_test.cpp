@@ -1,8 +1,9 @@
 // The pairing rules of one connection, event by event, without sockets: hellos, the user's
-// answer, leaving, and the secrets, keys and proofs that let a phone in without a prompt.
+// answer, leaving, and what each credential a page's sealed channel proved earns.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -33,11 +34,12 @@ const std::string click = R"({"type":"mouse_button","button":"left","action":"cl
 const std::string connected = R"(reply {"serverName":"Studio Mac","type":"connected"})";
 const std::string connect_first = R"(reply {"message":"Connect first","type":"error"})";
 const std::string declined = R"(reply {"message":"Connection declined","type":"error"})";
-// The app's hello carries no key: the user may let it in and have it remembered by address.
+// The app's hello: the user may let it in and have it remembered by address.
 const std::string asked = "ask Galaxy at 10.0.0.7 offering to remember";
 
-// The actions of one event on one line, in the order the connection carries them out; a reply
-// that hands out a key is shown as "connected with key", since the key is random.
+// The actions of one event on one line, in the order the connection carries them out. What is
+// remembered shows by its kind and id; a reply that would carry a device key shows as "KEY SENT",
+// which no row may expect, since keys never travel.
 std::string describe(const PairingActions& actions) {
     std::vector<std::string> parts;
     if (actions.ask_user) {
@@ -45,14 +47,25 @@ std::string describe(const PairingActions& actions) {
                         (actions.offer_remember ? " offering to remember" : ""));
     }
     if (actions.withdraw_question) parts.push_back("withdraw");
+    if (actions.remember) {
+        const char* kinds[] = {"remember key", "seen by key", "seen by address"};
+        std::string part = kinds[static_cast<int>(actions.remember->what)];
+        if (!actions.remember->id.empty()) part += " " + actions.remember->id;
+        parts.push_back(part);
+    }
     if (actions.start_worker) parts.push_back("start worker");
     if (actions.queue) {
         const auto* hello = std::get_if<ClientMessage::Hello>(&actions.queue->kind);
         parts.push_back(hello ? "queue hello " + hello->device_name : "queue input");
     }
     if (actions.reply) {
-        parts.push_back(actions.reply->find("deviceKey") != std::string::npos ? "connected with key"
-                                                                              : "reply " + *actions.reply);
+        if (actions.reply->find("deviceKey") != std::string::npos || actions.reply->find("k3y") != std::string::npos) {
+            parts.push_back("KEY SENT");
+        } else if (actions.reply->find("deviceId") != std::string::npos) {
+            parts.push_back("connected naming the key");
+        } else {
+            parts.push_back("reply " + *actions.reply);
+        }
     }
     if (actions.close) parts.push_back("close");
     std::string out;
@@ -126,93 +139,70 @@ TEST(PairingRules, EachEventLeadsToItsActions) {
     }
 }
 
-TEST(PairingRules, SecretsKeysAndProofs) {
-    const std::string nonce = "4e6f6e6365";
+TEST(PairingRules, WhatEachCredentialEarns) {
+    using Proven = PageCredential::Proven;
     struct Row {
         const char* name;
-        // Frames in order, each with what it leads to. $S: the secret shown now; $I: the key's
-        // id; $P: the right proof for this connection's nonce; $Q: a proof for another nonce.
-        std::vector<std::pair<std::string, std::string>> steps;
-        PairingStage stage_after;
+        std::optional<PageCredential> sealed;  // a page's channel, or nothing for the phone app
+        std::string hello;
+        std::string first;                     // what the hello leads to
+        std::optional<Verdict> verdict;        // then the user's answer, if asked
+        std::string then;
     };
-    const std::string challenge = R"(reply {"nonce":")" + nonce + R"(","type":"challenge"})";
-    const std::string connected_to_studio = R"(reply {"serverName":"Studio","type":"connected"})";
+    const PageCredential by_secret{Proven::pairing_secret, {}, "1d", "k3y"};
+    const PageCredential by_key{Proven::device_key, "0ld", {}, {}};
+    const PageCredential nothing{Proven::nothing, {}, "2d", "k3y"};
+    const std::string app = R"({"type":"hello","device_name":"Known app"})";
+    const std::string page = R"({"type":"hello","device_name":"Pad"})";
+    const std::string studio_connected = R"(reply {"serverName":"Studio","type":"connected"})";
     const Row rows[] = {
-        {"the current secret lets the page in at once and gives it a key",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"$S"})", "start worker | connected with key"}},
-         PairingStage::paired},
-        {"a wrong secret asks the user, never refuses silently",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"nope"})", "ask Pad at 10.0.0.7"}},
-         PairingStage::waiting_for_user},
-        {"a remembered key is challenged, and the right proof lets in without a new key",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$P"})", "start worker | " + connected_to_studio}},
-         PairingStage::paired},
-        {"a proof made for another nonce (a replay) asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", "ask Pad at 10.0.0.7"}},
-         PairingStage::waiting_for_user},
-        {"a proof sent before any challenge only earns the challenge",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I","proof":"$Q"})", "ask Pad at 10.0.0.7"}},
-         PairingStage::waiting_for_user},
-        {"the right proof under another key's name asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"00","proof":"$P"})", "ask Pad at 10.0.0.7"}},
-         PairingStage::waiting_for_user},
-        {"input while proving is refused",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"$I"})", challenge},
-          {R"({"type":"zoom","delta":1})", R"(reply {"message":"Connect first","type":"error"})"}},
-         PairingStage::proving_key},
-        {"a key nobody remembers asks the user",
-         {{R"({"type":"hello","device_name":"Pad","keeps_key":true,"device_id":"ffff"})", "ask Pad at 10.0.0.7"}},
-         PairingStage::waiting_for_user},
-        {"a phone of the app is asked, with the offer to remember it",
-         {{R"({"type":"hello","device_name":"App"})", "ask App at 10.0.0.7 offering to remember"}},
-         PairingStage::waiting_for_user},
-        {"a phone of the app remembered by address and name is let in, without a key",
-         {{R"({"type":"hello","device_name":"Known app"})", "start worker | " + connected_to_studio}},
-         PairingStage::paired},
-        {"the same address under another name is asked",
-         {{R"({"type":"hello","device_name":"Other app"})", "ask Other app at 10.0.0.7 offering to remember"}},
-         PairingStage::waiting_for_user},
+        {"the QR secret lets the page in and names the key its channel derived", by_secret, page,
+         "remember key 1d | start worker | connected naming the key"},
+        {"a proven device key lets in with no new key", by_key, page, "seen by key 0ld | start worker | " + studio_connected},
+        {"a page that proved nothing is asked, with no offer to remember by address", nothing, page, "ask Pad at 10.0.0.7"},
+        {"its Allow gives it the key its channel derived", nothing, page, "ask Pad at 10.0.0.7", Verdict::allowed,
+         "remember key 2d | start worker | connected naming the key"},
+        {"its Decline gives nothing", nothing, page, "ask Pad at 10.0.0.7", Verdict::declined,
+         R"(reply {"message":"Connection declined","type":"error"} | close)"},
+        {"a page's hello copying a remembered app's name earns nothing from it", nothing, app, "ask Known app at 10.0.0.7"},
+        {"the phone app remembered by address and name is let in, never with a key", std::nullopt, app,
+         "seen by address | start worker | " + studio_connected},
+        {"the same address under another name is asked", std::nullopt, R"({"type":"hello","device_name":"Other"})",
+         "ask Other at 10.0.0.7 offering to remember"},
+        {"a plain hello's secret, key name and proof count for nothing", std::nullopt,
+         R"({"type":"hello","device_name":"Pad","keeps_key":true,"pairing_secret":"$S","device_id":"0ld","proof":"00"})",
+         "ask Pad at 10.0.0.7 offering to remember"},
+        {"the phone app's Allow is for this connection, with no key", std::nullopt,
+         R"({"type":"hello","device_name":"Pad","keeps_key":true})", "ask Pad at 10.0.0.7 offering to remember",
+         Verdict::allowed, "start worker | " + studio_connected},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto phones = std::make_shared<PhoneBook>();
-        const auto issued = phones->issue_key(Phone{"10.0.0.9", "Pad"});
         phones->remember_address(Phone{"10.0.0.7", "Known app"});
-        int made = 0;
-        auto secret = std::make_shared<PairingSecret>([&] { return "secret" + std::to_string(++made); });
-        const std::string shown = secret->for_address("http://10.0.0.2:38475/");
-        Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones}, nonce);
-        for (auto [text, expected] : row.steps) {
-            for (const auto& [mark, value] : {std::pair<std::string, std::string>{"$S", shown},
-                                              {"$I", issued.id},
-                                              {"$P", device_proof(issued.key, nonce)},
-                                              {"$Q", device_proof(issued.key, "6f74686572")}}) {
-                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, value);
-            }
-            EXPECT_EQ(describe(pairing.on_message(parse_client_message(text))), expected) << text;
-        }
-        EXPECT_EQ(pairing.stage(), row.stage_after);
+        auto secret = std::make_shared<PairingSecret>([] { return std::string("secret"); });
+        std::string hello = row.hello;
+        if (const auto at = hello.find("$S"); at != std::string::npos) hello.replace(at, 2, secret->for_address("a"));
+        Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones});
+        if (row.sealed) pairing.on_sealed(*row.sealed);
+        EXPECT_EQ(describe(pairing.on_message(parse_client_message(hello))), row.first);
+        if (row.verdict) EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        // The pairing rules only say what to remember: the list is changed by the connection.
+        EXPECT_EQ(phones->list().size(), 1u);
     }
 }
 
-TEST(PairingRules, AKeyIsGivenOnAllowAndUsedOnceProven) {
-    auto phones = std::make_shared<PhoneBook>();
-    Pairing first("10.0.0.9", "Studio", Trust{std::make_shared<PairingSecret>(), phones}, "n1");
-    EXPECT_EQ(describe(first.on_message(parse_client_message(R"({"type":"hello","device_name":"Pad","keeps_key":true})"))),
-              "ask Pad at 10.0.0.9");
-    const auto allowed = first.on_verdict(Verdict::allowed);
-    EXPECT_EQ(describe(allowed), "start worker | connected with key");
-    ASSERT_EQ(phones->list().size(), 1u);
-    const auto remembered = phones->list().front();
-    EXPECT_NE(allowed.reply->find(remembered.id), std::string::npos);
-    EXPECT_NE(allowed.reply->find(remembered.key), std::string::npos);
-    EXPECT_GE(remembered.key.size(), 32u);  // 128 bits or more
-    // Disconnected from the window: told and closed.
-    EXPECT_EQ(describe(first.on_disconnect()),
+TEST(PairingRules, NamesAreCutAndALaterHelloEarnsNoSecondKey) {
+    Pairing pairing("10.0.0.9", "Studio", Trust{});
+    pairing.on_sealed(PageCredential{PageCredential::Proven::pairing_secret, {}, "1d", "k3y"});
+    const std::string long_name(300, 'x');
+    const auto first = pairing.on_message(parse_client_message(R"({"type":"hello","device_name":")" + long_name + "\"}"));
+    EXPECT_EQ(describe(first), "remember key 1d | start worker | connected naming the key");
+    EXPECT_EQ(first.remember->phone.device_name, std::string(64, 'x'));
+    EXPECT_EQ(pairing.phone().device_name, std::string(64, 'x'));
+    EXPECT_EQ(describe(pairing.on_message(parse_client_message(R"({"type":"hello","device_name":"Pad"})"))),
+              R"(reply {"serverName":"Studio","type":"connected"})");
+    EXPECT_EQ(describe(pairing.on_disconnect()),
               R"(reply {"message":"Disconnected on the computer","type":"error"} | close)");
 }
 

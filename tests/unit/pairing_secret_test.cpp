@@ -1,6 +1,7 @@
 // The one-time secret the window shows in the page's address.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,15 +10,17 @@
 namespace tovarek {
 namespace {
 
-TEST(PairingSecretRules, OneUseEachAndOneAddressEach) {
+TEST(PairingSecretRules, OneUseEachOneAddressEachAndTenMinutesAtMost) {
     int made = 0;
-    PairingSecret secret([&] { return "s" + std::to_string(++made); });
+    PairingSecret::Clock::time_point now{};
+    PairingSecret secret([&] { return "s" + std::to_string(++made); }, [&] { return now; });
     struct Step {
         const char* what;
         std::optional<std::string> address;  // shown in the window, or nothing
         std::optional<std::string> presented;
         bool let_in = false;
         std::string shown_after;
+        std::chrono::seconds later{0};  // the clock moves on first
     };
     const Step steps[] = {
         {"nothing shown: no secret lets anyone in", std::nullopt, "s1", false, ""},
@@ -29,10 +32,15 @@ TEST(PairingSecretRules, OneUseEachAndOneAddressEach) {
         {"and is used up", std::nullopt, "s1", false, "s2"},
         {"a new address, a new secret", "http://b/", std::nullopt, false, "s3"},
         {"the old address's secret is gone", std::nullopt, "s2", false, "s3"},
+        {"still good just before ten minutes", std::nullopt, std::nullopt, false, "s3", std::chrono::seconds(599)},
+        {"expired at ten minutes: refused", std::nullopt, "s3", false, "", std::chrono::seconds(1)},
+        {"and a new one is shown", std::nullopt, std::nullopt, false, "s4"},
+        {"which lets in", std::nullopt, "s4", true, "s5"},
     };
     std::string shown_address;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
+        now += step.later;
         if (step.address) secret.for_address(shown_address = *step.address);
         if (step.presented) {
             EXPECT_EQ(secret.redeem(*step.presented), step.let_in);

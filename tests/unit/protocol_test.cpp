@@ -414,9 +414,8 @@ TEST(HelloMembers, ThePagesMembersAreReadAndOthersKeepTheirOldMeaning) {
     }
     // Other kinds ignore the members, as before.
     EXPECT_TRUE(parse_client_message(R"({"type":"zoom","delta":1,"proof":"x","pairing_secret":3})"));
-    EXPECT_EQ(connected_reply_with_key("Mac", "id1", "k1"),
-              R"({"deviceId":"id1","deviceKey":"k1","serverName":"Mac","type":"connected"})");
-    EXPECT_EQ(challenge_reply("n1"), R"({"nonce":"n1","type":"challenge"})");
+    // Only the key's public name is ever sent, and only inside the page's channel.
+    EXPECT_EQ(connected_reply_with_device_id("Mac", "id1"), R"({"deviceId":"id1","serverName":"Mac","type":"connected"})");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(ScratchRuntime, OneHolderAtATimeInTheRuntimeDirOrElseTheTemporaryDir) {
-    const std::string in_temp = "tmp/tovarek-" + std::to_string(::getuid()) + ".lock";
+    const std::string in_temp = "tmp/tovarek-" + std::to_string(::getuid()) + "/tovarek.lock";
     struct Case {
         std::optional<std::string> runtime_dir;
         std::string lock_file;  // relative to root_

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "core/runtime_folder.h"
 #include "platform/instance_lock.h"
 
 namespace tovarek::platform {
@@ -34,23 +35,11 @@ void InstanceLockDeleter::operator()(InstanceLock* lock) const {
 
 namespace {
 
-// The user's runtime directory when the session has one; otherwise the temporary directory,
-// with the user id in the name so that users do not share one lock.
-std::filesystem::path lock_path() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / "tovarek.lock";
-    std::error_code ignored;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
-    if (temp.empty()) temp = "/tmp";
-    return temp / ("tovarek-" + std::to_string(::getuid()) + ".lock");
-}
+// In the user's runtime folder: the session's, or a private one of ours (core/runtime_folder.h).
+Result<std::filesystem::path> lock_path() { return TRY(runtime_folder()) / "tovarek.lock"; }
 
-// Beside the lock: "tovarek.sock", or "tovarek-<uid>.sock" in the temporary directory.
-std::filesystem::path socket_path() {
-    std::filesystem::path path = lock_path();
-    path.replace_extension(".sock");
-    return path;
-}
+// Beside the lock.
+Result<std::filesystem::path> socket_path() { return TRY(runtime_folder()) / "tovarek.sock"; }
 
 // An address for path; nothing when it is too long for one.
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
@@ -75,7 +64,9 @@ int new_socket() {
 // that an agent runs. A socket file left by an agent that died is ours to replace, since we hold
 // the lock; one that another user owns in a shared folder cannot be removed, and then bind fails.
 void listen_for_show_requests(InstanceLock& lock) {
-    const auto path = socket_path();
+    const auto found = socket_path();
+    if (!found) return;
+    const auto& path = *found;
     const auto address = socket_address(path);
     if (!address) return;
     const int fd = new_socket();
@@ -101,7 +92,7 @@ Error failure(const std::filesystem::path& path, const char* what, int error) {
 }  // namespace
 
 Result<InstanceLockPtr> lock_single_instance() {
-    const auto path = lock_path();
+    const auto path = TRY(lock_path());
     // No link is followed: in a shared temporary directory another user could plant one.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return failure(path, "cannot open the lock file", errno);
@@ -121,7 +112,9 @@ Result<InstanceLockPtr> lock_single_instance() {
 }
 
 bool ask_running_instance_to_show() {
-    const auto address = socket_address(socket_path());
+    const auto path = socket_path();
+    if (!path) return false;
+    const auto address = socket_address(*path);
     if (!address) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;
