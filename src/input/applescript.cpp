@@ -7,10 +7,8 @@ namespace tovarek {
 
 Result<std::string> run_osascript(const std::string& script, Notices* notices, ChildStreams streams) {
     // The script is one argument of its own: no shell ever reads it.
-    auto output = run_child({"osascript", "-e", script}, streams,
-                            {.limit = child_limit_for_text(script.size()), .notices = notices});
-    if (!output) return output.error();
-    return decode_utf8_lossy(*output);
+    return decode_utf8_lossy(TRY(run_child({"osascript", "-e", script}, streams,
+                                           {.limit = child_limit_for_text(script.size()), .notices = notices})));
 }
 
 }  // namespace tovarek
