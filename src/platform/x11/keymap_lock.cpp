@@ -69,7 +69,7 @@ std::string read_record(const std::string& path) {
     return out;
 }
 
-// Replaces the record in one step, so that a helper killed while writing leaves either the
+// Replaces the record in one step, so that a process killed while writing leaves either the
 // old record or the new one, never a mix.
 Result<void> replace_record(const std::string& path, const std::string& text) {
     const std::string next = path + ".new";
