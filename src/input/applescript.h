@@ -4,6 +4,7 @@
 // event does the job. Keys never start a process.
 
 #include <string>
+#include <string_view>
 
 #include "core/notices.h"
 #include "core/process.h"
@@ -16,9 +17,13 @@ namespace tovarek {
 // is told to notices, when given (see ChildWatch).
 // The output decoded as UTF-8 (invalid bytes as U+FFFD); an error when osascript could
 // not start, did not exit with status 0 or was ended at its limit. With
-// ChildStreams::capture_output_and_error a failure's message ends with what osascript wrote, so
-// that a refused permission can be told from other failures.
+// ChildStreams::capture_output_and_error a failure's message ends with what osascript wrote, and a
+// refused Automation permission is an error of kind refused.
 Result<std::string> run_osascript(const std::string& script, Notices* notices = nullptr,
                                   ChildStreams streams = ChildStreams::capture_output);
+
+// Whether an osascript failure (its status and output) is macOS refusing the script the
+// Automation permission to send Apple events: error -1743, errAEEventNotPermitted.
+bool refused_for_automation(std::string_view failure);
 
 }  // namespace tovarek

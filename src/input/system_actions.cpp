@@ -53,7 +53,7 @@ void toggle_mute(InputWorker& worker) {
     if (changed) {
         worker.notices->clear(NoticeKind::sound_server_missing);
         worker.notices->clear(NoticeKind::automation_refused);
-    } else if (refused_for_automation(changed.error().message)) {
+    } else if (changed.error().kind == ErrorKind::refused) {
         if (worker.notices->raise({NoticeKind::automation_refused, std::string(automation_refused_text)})) {
             log_error("Mute: " + changed.error().message);
         }
@@ -79,11 +79,6 @@ MuteState mute_toggle_target(const Result<std::string>& query_output) {
         if (c != muted_answer[i]) return MuteState::muted;
     }
     return MuteState::unmuted;
-}
-
-bool refused_for_automation(std::string_view failure) {
-    // osascript writes "... (-1743)" at the end of its message; the status is 1.
-    return failure.find("(-1743)") != std::string_view::npos;
 }
 
 std::string set_mute_script(MuteState state) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// The scripts our osascript understands: the exact System Events and volume texts the
-// agent emits, read with the agent's own vocabulary (the helper reads its argument with it). They are parsed by a strict grammar
-// and never evaluated.
+// The scripts the Linux osascript helper performs: exactly the volume scripts the agent runs,
+// compared whole and never evaluated. Everything else is refused.
 
 #include <cstddef>
 #include <string_view>
@@ -12,11 +11,10 @@
 
 namespace tovarek {
 
-// Longest script accepted; longer ones are refused before any parsing.
+// Longest script accepted; longer ones are refused before any comparing.
 inline constexpr std::size_t max_script_bytes = 1 << 20;
 
-// A key action (modifiers in the script's order, duplicates kept; a literal's escapes
-// resolved) or a volume script. The error says why a script is refused.
-Result<Script> parse_script(std::string_view script);
+// The volume script whose text this is. The error says why a script is refused.
+Result<VolumeScript> parse_script(std::string_view script);
 
 }  // namespace tovarek

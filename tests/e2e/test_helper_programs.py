@@ -1,7 +1,8 @@
-"""The Linux osascript and screencapture helpers under Xvfb.
+"""The Linux osascript and screencapture helpers under Xvfb, and the agent's own X11 keys.
 
-Keys are read back by x_key_recorder, an X client that holds the focus and looks keys up as
-ordinary applications do, and by a real xterm. The helpers run directly from the build tree.
+Keys are posted by key_driver, the agent's input device driven without a phone, and read back by
+x_key_recorder, an X client that holds the focus and looks keys up as ordinary applications do,
+and by a real xterm. The programs run directly from the build tree.
 """
 import os
 import subprocess
@@ -17,14 +18,24 @@ from xkeys import (CONTROL_MASK, CYRILLIC, GREEK, MOD1_MASK, SHIFT_MASK, Recorde
 
 OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
 SCREENCAPTURE = BUILD_DIR / "libexec" / "tovarek" / "screencapture"
+KEY_DRIVER = BUILD_DIR / "tests" / "key_driver"
 TELL = 'tell application "System Events" to '
 TRICKY_TEXT = 'Hé€ "x" \\ ok ÄЖ'
-def keystroke(text):
-    return TELL + 'keystroke "' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 def osascript(display, *args, **extra_env):
     return subprocess.run([str(OSASCRIPT), *args], env=helper_env(display, **extra_env),
+                          capture_output=True, text=True, timeout=30)
+
+
+def press(display, code, *modifiers, **extra_env):
+    """One key (a macOS key code) with modifiers, through the agent's input device."""
+    return subprocess.run([str(KEY_DRIVER), "key", str(code), *modifiers], env=helper_env(display, **extra_env),
+                          capture_output=True, text=True, timeout=30)
+
+
+def type_text(display, text, *modifiers, **extra_env):
+    return subprocess.run([str(KEY_DRIVER), "text", text, *modifiers], env=helper_env(display, **extra_env),
                           capture_output=True, text=True, timeout=30)
 
 
@@ -45,7 +56,7 @@ def recorder(xvfb):
 
 
 def test_shortcut_arrives_with_control_and_shift(xvfb, recorder):
-    result = osascript(xvfb.display, "-e", TELL + "key code 48 using {command down, shift down}")
+    result = press(xvfb.display, 48, "command", "shift")
     assert result.returncode == 0, result.stderr
     [tab] = recorder.wait_keys(1)
     assert tab["key"] == "Tab"
@@ -55,8 +66,8 @@ def test_shortcut_arrives_with_control_and_shift(xvfb, recorder):
 
 
 def test_option_becomes_alt_and_fn_adds_nothing(xvfb, recorder):
-    assert osascript(xvfb.display, "-e", TELL + 'keystroke "d" using {option down}').returncode == 0
-    assert osascript(xvfb.display, "-e", TELL + "key code 126 using {fn down}").returncode == 0
+    assert type_text(xvfb.display, "d", "option").returncode == 0
+    assert press(xvfb.display, 126, "fn").returncode == 0
     d, up = recorder.wait_keys(2)
     assert (d["key"], d["state"] & MOD1_MASK) == ("d", MOD1_MASK)
     assert (up["key"], up["state"]) == ("Up", 0)
@@ -73,7 +84,7 @@ NAMED_KEYS = [
 
 def test_each_named_key_arrives_as_its_keysym(xvfb, recorder):
     for code, _ in NAMED_KEYS:
-        result = osascript(xvfb.display, "-e", TELL + f"key code {code}")
+        result = press(xvfb.display, code)
         assert result.returncode == 0, (code, result.stderr)
     keys = recorder.wait_keys(len(NAMED_KEYS))
     assert [(p["key"], p["state"]) for p in keys] == [(name, 0) for _, name in NAMED_KEYS]
@@ -86,7 +97,7 @@ def test_key_absent_from_the_keymap_gets_a_spare_keycode(xvfb, recorder):
     try:
         before = keymap(xvfb.display)
         assert "XF86AudioPrev" not in before
-        assert osascript(xvfb.display, "-e", TELL + "key code 98").returncode == 0
+        assert press(xvfb.display, 98).returncode == 0
         [prev] = recorder.wait_keys(1)
         assert prev["key"] == "XF86AudioPrev"
         assert keymap(xvfb.display) == before
@@ -97,7 +108,7 @@ def test_key_absent_from_the_keymap_gets_a_spare_keycode(xvfb, recorder):
 def test_text_arrives_exactly_and_the_keymap_is_restored(xvfb, recorder):
     before = keymap(xvfb.display)
     for _ in range(20):
-        result = osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT))
+        result = type_text(xvfb.display, TRICKY_TEXT)
         assert result.returncode == 0, result.stderr
     expected = TRICKY_TEXT * 20
     settle(lambda: len(recorder.text()) >= len(expected))
@@ -109,7 +120,7 @@ def test_text_longer_than_the_spare_keycodes_arrives_in_batches(xvfb, recorder):
     # More distinct characters outside the keymap than a bare Xvfb has spare keycodes.
     text = "абвгдежзийклмнопрстуфхцчшщъыьэюя АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ\n\tøæåØÆÅ"
     before = keymap(xvfb.display)
-    assert osascript(xvfb.display, "-e", keystroke(text)).returncode == 0
+    assert type_text(xvfb.display, text).returncode == 0
     settle(lambda: len(recorder.text()) >= len(text))
     assert recorder.text() == text.replace("\n", "\r")
     assert keymap(xvfb.display) == before
@@ -120,7 +131,7 @@ def test_a_real_xterm_reads_the_text(xvfb, tmp_path):
     try:
         before = keymap(xvfb.display)
         for _ in range(20):
-            assert osascript(xvfb.display, "-e", keystroke(TRICKY_TEXT + "\n")).returncode == 0
+            assert type_text(xvfb.display, TRICKY_TEXT + "\n").returncode == 0
         expected = (TRICKY_TEXT + "\n") * 20
         settle(lambda: len(term.text()) >= len(expected))
         assert term.text() == expected
@@ -129,8 +140,8 @@ def test_a_real_xterm_reads_the_text(xvfb, tmp_path):
         term.stop()
 
 
-def test_helpers_typing_at_once_lose_nothing(xvfb, tmp_path):
-    # Two helpers at a time, each text borrowing keycodes: without the keymap lock they
+def test_devices_typing_at_once_lose_nothing(xvfb, tmp_path):
+    # Two devices at a time (two phones), each text borrowing keycodes: without the keymap lock they
     # would rebind each other's keycodes and characters would come out wrong or not at all.
     term = XtermCat(xvfb.display, tmp_path)
     try:
@@ -140,7 +151,7 @@ def test_helpers_typing_at_once_lose_nothing(xvfb, tmp_path):
 
         def type_all(lines):
             for line in lines:
-                result = osascript(xvfb.display, "-e", keystroke(line), XDG_RUNTIME_DIR=str(tmp_path))
+                result = type_text(xvfb.display, line, XDG_RUNTIME_DIR=str(tmp_path))
                 if result.returncode != 0:
                     failures.append(result.stderr)
 
@@ -161,55 +172,64 @@ def test_helpers_typing_at_once_lose_nothing(xvfb, tmp_path):
         term.stop()
 
 
-def test_a_killed_helper_leaves_a_keymap_the_next_one_restores(xvfb, recorder, tmp_path):
+def test_a_killed_typist_leaves_a_keymap_the_next_one_restores(xvfb, recorder, tmp_path):
     before = keymap(xvfb.display)
-    # More distinct missing characters than one batch of spare keycodes holds: the helper
+    # More distinct missing characters than one batch of spare keycodes holds: the device
     # spends a while between batches, with keycodes bound.
     text = (CYRILLIC + CYRILLIC.upper() + GREEK + GREEK.upper()) * 2
-    helper = subprocess.Popen([str(OSASCRIPT), "-e", keystroke(text)],
+    helper = subprocess.Popen([str(KEY_DRIVER), "text", text],
                               env=helper_env(xvfb.display, XDG_RUNTIME_DIR=str(tmp_path)),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_for(lambda: keymap(xvfb.display) != before, 15, 0.02, what="the helper to borrow keycodes")
+        wait_for(lambda: keymap(xvfb.display) != before, 15, 0.02, what="the typist to borrow keycodes")
     finally:
         helper.send_signal(signal.SIGKILL)
         helper.wait(timeout=5)
     assert keymap(xvfb.display) != before
     assert any(p.stat().st_size > 0 for p in tmp_path.glob("tovarek-keymap-*.borrowed"))
-    assert osascript(xvfb.display, "-e", TELL + "key code 53", XDG_RUNTIME_DIR=str(tmp_path)).returncode == 0
+    assert press(xvfb.display, 53, XDG_RUNTIME_DIR=str(tmp_path)).returncode == 0
     assert keymap(xvfb.display) == before
 
 
 REFUSED = [
+    # Key scripts, the well-formed ones too: the helper does the volume scripts only.
+    ["-e", TELL + "key code 48 using {command down, shift down}"],
+    ["-e", TELL + 'keystroke "a"'],
     ["-e", 'tell application "Finder" to key code 48'],
     ["-e", TELL + "key code 63"],
-    ["-e", TELL + "key code 63 using {fn down}"],
     ["-e", TELL + 'keystroke "abc" using {hyper down}'],
-    ["-e", TELL + 'keystroke "abc\\n"'],
     ["-e", TELL + 'keystroke "abc" trailing'],
-    ["-e", TELL + 'keystroke "bell \a"'],
     ["-e", 'do shell script "touch /tmp/tovarek-should-not-exist"'],
+    ["-e", "set volume output volume 100"],
     ["-e"],
     [],
-    ["-x", TELL + 'keystroke "a"'],
-    ["-e", TELL + 'keystroke "a"', "extra"],
+    ["-x", "set volume with output muted"],
+    ["-e", "set volume with output muted", "extra"],
 ]
 
+# Keys that no X key types: the device refuses them as macOS would ignore them.
+UNTYPEABLE = [["key", "63"], ["key", "63", "fn"], ["text", "bell \a"]]
 
-def test_scripts_outside_the_grammar_fail_and_send_nothing(xvfb, recorder):
+
+def test_key_scripts_and_untypeable_keys_fail_and_send_nothing(xvfb, recorder):
     for args in REFUSED:
         result = osascript(xvfb.display, *args)
         assert result.returncode == 1, args[:2]
         assert result.stderr.startswith("osascript: "), args[:2]
+    for args in UNTYPEABLE:
+        result = subprocess.run([str(KEY_DRIVER), *args], env=helper_env(xvfb.display), capture_output=True,
+                                text=True, timeout=30)
+        assert result.returncode == 1, args
+        assert result.stderr.startswith("key_driver: "), args
     # A sentinel key: everything before it would have arrived first.
-    assert osascript(xvfb.display, "-e", TELL + "key code 53").returncode == 0
+    assert press(xvfb.display, 53).returncode == 0
     recorder.wait_keys(1)
     assert [p["key"] for p in recorder.presses()] == ["Escape"]
 
 
-def test_without_a_display_both_helpers_fail(tmp_path):
-    result = osascript(None, "-e", keystroke("a"))
-    assert (result.returncode, result.stderr) == (1, "osascript: cannot open the X display\n")
+def test_without_a_display_keys_and_screenshots_fail(tmp_path):
+    result = type_text(None, "a")
+    assert (result.returncode, result.stderr) == (1, "key_driver: no input device\n")
     shot = tmp_path / "shot.png"
     result = screencapture(None, "-x", str(shot))
     assert result.returncode == 1 and result.stderr.startswith("screencapture: ")

@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -179,3 +180,34 @@ def test_a_revoked_session_is_noticed_and_the_next_phone_asks_again(bus, runtime
     new_session = portal.calls("SelectDevices")[1]["args"][0]
     assert portal.calls("NotifyPointerMotion")[-1]["args"][0] == new_session
     assert new_session != portal.calls("SelectDevices")[0]["args"][0]
+
+
+def test_closing_the_window_while_the_dialog_waits_ends_the_agent_at_once(xvfb, bus, runtime, portal_factory,
+                                                                          start_agent, phone_factory, tmp_path):
+    """The dialog is awaited by the phone that brought it, holding nothing the others need: another
+    phone's worker keeps taking its messages, and closing the window gives the dialog up."""
+    portal = portal_factory(version=2, answer="wait")  # never answered in this test
+    agent = start_agent(fakes=False, extra_env=agent_env(bus, runtime, tmp_path))
+    asking = paired(phone_factory)
+    asking.send({"type": "pointer_move", "dx": 10, "dy": 0})
+    wait_for(lambda: portal.calls("Start"), what="the dialog's request")
+
+    # More moves than a worker's queue holds: were the other worker held by the dialog, its
+    # connection would stop reading and the hello after them would go unanswered.
+    other = paired(phone_factory)
+    for _ in range(3):
+        for _ in range(5000):
+            other.send({"type": "pointer_move", "dx": 1, "dy": 1})
+        other.send({"type": "hello", "device_name": "Test Phone"})
+        assert other.recv(timeout=10)["type"] == "connected"
+    # No session yet: nothing reached the desktop, and the dialog still waits.
+    assert not [c for c in portal.calls() if c["method"].startswith("Notify")]
+    assert len(portal.calls("Start")) == 1
+
+    window = find_window(xvfb.display)
+    closed_at = time.monotonic()
+    close_window(xvfb.display, window)
+    status = agent.process.wait(timeout=30)
+    took = time.monotonic() - closed_at
+    assert status == 0, agent.stderr_text()
+    assert took < 1.0, f"the agent took {took:.2f}s to exit"

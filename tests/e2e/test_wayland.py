@@ -18,7 +18,7 @@ BTN_LEFT, BTN_RIGHT = 0x110, 0x111
 PRESSED, RELEASED = 1, 0
 VERTICAL, HORIZONTAL = 0, 1
 TEXT = "Grüße, мир 日本語 €"
-OSASCRIPT = BUILD_DIR / "libexec" / "tovarek" / "osascript"
+KEY_DRIVER = BUILD_DIR / "tests" / "key_driver"
 
 # Each route's compositor and the programs it needs.
 ROUTES = {"sway": ("sway", "Xwayland"), "mutter": ("mutter", "dbus-daemon")}
@@ -282,19 +282,17 @@ def test_text_reaches_an_x_application_under_xwayland(compositor, agent, phone_f
 
 
 @on("sway")
-def test_the_osascript_helper_types_through_its_own_virtual_keyboard(compositor, recorder):
-    """Run by hand on a wlroots desktop, the helper makes a keyboard for the one script."""
+def test_a_short_lived_device_types_through_its_own_virtual_keyboard(compositor, recorder):
+    """The agent's input device, made and dropped for one action, still delivers every key."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **compositor.env()}
-    script = f'tell application "System Events" to keystroke "{TEXT}"'
-    done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
+    done = subprocess.run([str(KEY_DRIVER), "text", TEXT], env=env, capture_output=True, text=True, timeout=30)
     assert done.returncode == 0, done.stderr
-    wait_for(lambda: len(recorder.keys()) >= len(TEXT), what="the helper's text")
+    wait_for(lambda: len(recorder.keys()) >= len(TEXT), what="the device's text")
     assert recorder.text() == TEXT
-    # A key code script: Return, through the seat's normal keymap.
-    script = 'tell application "System Events" to key code 36'
-    done = subprocess.run([str(OSASCRIPT), "-e", script], env=env, capture_output=True, text=True, timeout=30)
+    # A key code: Return, through the seat's normal keymap.
+    done = subprocess.run([str(KEY_DRIVER), "key", "36"], env=env, capture_output=True, text=True, timeout=30)
     assert done.returncode == 0, done.stderr
-    wait_for(lambda: len(recorder.keys()) > len(TEXT), what="the helper's Return")
+    wait_for(lambda: len(recorder.keys()) > len(TEXT), what="the device's Return")
     assert recorder.keys()[-1]["keysym"] == "Return"
 
 

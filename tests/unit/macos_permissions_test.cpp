@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake/fake_platform.h"
+#include "input/applescript.h"
 #include "input/system_actions.h"
 #include "platform/macos/login_item_logic.h"
 #include "ui/autostart_checkbox.h"

@@ -14,67 +14,34 @@ namespace tovarek::platform::x11 {
 namespace {
 
 using W = Modifier;
-using K = MacKeyCode;
 const std::string tell = "tell application \"System Events\" to ";
 
-TEST(OsascriptGrammar, AcceptsTheScriptsTheAgentEmits) {
-    struct Case {
-        std::string script;
-        Script expected;
-    };
-    const Case cases[] = {
-        {tell + "key code 72", KeyAction{K::volume_up, {}}},
-        {tell + "key code 126 using {control down}", KeyAction{K::up, {W::control}}},
-        {tell + "key code 48 using {command down, shift down}", KeyAction{K::tab, {W::command, W::shift}}},
-        {tell + "key code 63 using {fn down}", KeyAction{K::fn, {W::fn}}},
-        {tell + "keystroke \"d\" using {command down, option down, control down}",
-         KeyAction{"d", {W::command, W::option, W::control}}},
-        {tell + "keystroke \"q\" using {command down, command down}", KeyAction{"q", {W::command, W::command}}},
-        {tell + "keystroke \"\"", KeyAction{"", {}}},
-        {tell + "keystroke \"Hé€ \\\"x\\\" \\\\ ok ÄЖ\"", KeyAction{"Hé€ \"x\" \\ ok ÄЖ", {}}},
-        {tell + "keystroke \"\\\\\\\"\"", KeyAction{"\\\"", {}}},
-        {tell + "keystroke \"a\nb\tc {x}\"", KeyAction{"a\nb\tc {x}", {}}},
-        {tell + "keystroke \"using {shift down}\"", KeyAction{"using {shift down}", {}}},
-        {"output muted of (get volume settings)", VolumeScript::query_muted},
-        {"set volume with output muted", VolumeScript::mute},
-        {"set volume without output muted", VolumeScript::unmute},
-    };
-    for (const auto& c : cases) {
-        const auto parsed = parse_script(c.script);
-        ASSERT_TRUE(parsed.ok()) << c.script << ": " << parsed.error().message;
-        EXPECT_EQ(*parsed, c.expected) << c.script;
+TEST(OsascriptGrammar, AcceptsTheVolumeScriptsTheAgentRuns) {
+    for (const auto& [volume, text] : volume_scripts) {
+        const auto parsed = parse_script(text);
+        ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error().message;
+        EXPECT_EQ(*parsed, volume) << text;
     }
 }
 
 TEST(OsascriptGrammar, RefusesEverythingElse) {
     const std::string refused[] = {
         "",
+        // Key scripts, the well-formed ones too: the agent posts its keys itself.
+        tell + "key code 72",
+        tell + "key code 48 using {command down, shift down}",
+        tell + "keystroke \"d\" using {command down, option down, control down}",
+        tell + "keystroke \"\"",
         "tell application \"Finder\" to key code 48",
-        "tell application \"System Events\" to key code",
-        tell + "key code -1",
-        tell + "key code 4294967344",
-        tell + "key code 48 ",
-        tell + "key code 48\n",
         tell + "key code 48; do shell script \"rm -rf ~\"",
-        tell + "key code 48 using {}",
-        tell + "key code 48 using {hyper down}",
-        tell + "key code 48 using {command down,shift down}",
-        tell + "key code 48 using {command down, }",
-        tell + "key code 48 using {command down",
-        tell + "key code 48 using {command down} extra",
-        tell + "keystroke \"abc",
-        tell + "keystroke abc",
-        tell + "keystroke \"a\\nb\"",
-        tell + "keystroke \"a\\tb\"",
-        tell + "keystroke \"a\\\"",
-        tell + "keystroke \"a\" \"b\"",
-        tell + "keystroke \"a\" using {command down}x",
-        tell + "keystroke \"bad \xFF byte\"",
         tell + "delay 1",
-        "tell application \"System Events\"  to key code 48",
         "set volume output volume 100",
         "output muted of (get volume settings) ",
+        " set volume with output muted",
+        "set volume with output muted\n",
+        "set volume with output muted; do shell script \"id\"",
         "do shell script \"id\"",
+        "set volume with output muted\xFF",
     };
     for (const auto& script : refused) {
         const auto parsed = parse_script(script);
@@ -84,10 +51,7 @@ TEST(OsascriptGrammar, RefusesEverythingElse) {
 }
 
 TEST(OsascriptGrammar, RefusesOverlongScripts) {
-    const std::string body(max_script_bytes, 'a');
-    EXPECT_FALSE(parse_script(tell + "keystroke \"" + body + "\"").ok());
-    const std::string fits(max_script_bytes - tell.size() - 12, 'a');
-    EXPECT_TRUE(parse_script(tell + "keystroke \"" + fits + "\"").ok());
+    EXPECT_FALSE(parse_script(std::string(max_script_bytes + 1, 'a')).ok());
 }
 
 TEST(OsascriptKeys, KeyCodesMapToKeysyms) {

@@ -1,5 +1,6 @@
 #include "platform/dbus/bus.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovarek::platform::dbus {
@@ -71,7 +72,8 @@ bool Bus::wait_until(const std::function<bool()>& done, std::chrono::millisecond
         if (done()) return true;
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return false;
-        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        const auto slice = std::min<Clock::duration>(left, std::chrono::milliseconds(100));
+        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(slice).count();
         if (sd_bus_wait(bus_, static_cast<std::uint64_t>(usec)) < 0) return false;
     }
 }

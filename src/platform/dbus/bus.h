@@ -53,7 +53,8 @@ public:
     bool process();
 
     // Handles what arrives until done() turns true or the limit passes; false on the limit or a
-    // closed connection.
+    // closed connection. done() is asked again at least ten times a second, so that it may also
+    // watch something other than the bus (a stop).
     bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     // The connection's own unique name, as the portal writes it into request paths.

@@ -2,7 +2,7 @@
 
 // How the agent's macOS key codes, modifiers and characters become X keysyms.
 // Pure tables: no display is needed. The keysyms are xkbcommon's, whose values are X's own, so
-// both the X11 helper and the Wayland keyboard use them.
+// every Linux device uses them: XTest, the Wayland keyboard and the remote-desktop sessions.
 
 #include <optional>
 #include <string_view>

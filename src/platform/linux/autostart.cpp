@@ -180,12 +180,11 @@ Result<void> set_start_at_login(bool enabled) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove", path, errno);
         return {};
     }
-    const Result<std::string> text = entry_text();
-    if (!text) return text.error();
+    const std::string text = TRY(entry_text());
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) return failure("create", path.parent_path(), error.value());
-    return write_file(path, *text);
+    return write_file(path, text);
 }
 
 }  // namespace tovarek::platform

@@ -1,4 +1,4 @@
-// Linux (X11): process environment.
+// Linux: the process environment, and where screenshots go.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/config_home.h"
 #include "platform/environment.h"
 
 namespace tovarek::platform {
@@ -45,10 +46,7 @@ std::optional<std::string> pictures_entry(std::istream& file, const std::string&
 
 std::string screenshot_folder(const std::string& home) {
     // The home given is the one the screenshot goes under, also where HOME itself is unusable.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::filesystem::path base = config != nullptr && config[0] == '/' ? std::filesystem::path(config)
-                                                                              : std::filesystem::path(home) / ".config";
-    std::ifstream file(base / "user-dirs.dirs");
+    std::ifstream file(xdg_config_home(home) / "user-dirs.dirs");
     if (file) {
         if (auto entry = pictures_entry(file, home)) return *entry;
     }

@@ -1,5 +1,6 @@
 // Linux: the input route chosen once at start among the backends below it: XTest on X11, the
 // wlroots virtual devices on Wayland, or a remote-desktop session (mutter's or the portal's).
+#include <memory>
 #include <optional>
 
 #include "core/log.h"
@@ -11,6 +12,7 @@
 #include "platform/remote_desktop/service.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/input.h"
+#include "platform/wayland/keys_service.h"
 #include "platform/x11/input.h"
 
 namespace tovarek::platform {
@@ -44,32 +46,49 @@ std::optional<remote_desktop::Service> session_service(LinuxRoute route) {
     return std::nullopt;
 }
 
+// Owns what the chosen backend's devices share for the run: the remote-desktop session and its
+// keys, or the one Wayland keyboard. Each is made here, empty, and makes what it holds when first
+// needed; it ends with the route, after every device is gone.
 class LinuxInputRoute final : public InputRoute {
 public:
-    explicit LinuxInputRoute(RouteChoice choice) : choice_(choice), service_(session_service(choice.route)) {}
+    explicit LinuxInputRoute(RouteChoice choice) : choice_(choice) {
+        if (const auto service = session_service(choice.route)) {
+            session_ = std::make_unique<remote_desktop::SessionHolder>(*service);
+            session_keys_ = std::make_unique<remote_desktop::SessionKeys>(*session_);
+        } else if (choice.route == LinuxRoute::wayland) {
+            keyboard_ = std::make_unique<wayland::KeyboardService>();
+        }
+    }
 
     InputDevicePtr open_device() override {
-        if (service_) return remote_desktop::open_input(*service_);
-        return choice_.route == LinuxRoute::wayland ? wayland::open_input() : x11::open_input();
+        if (session_) return remote_desktop::open_input(*session_, *session_keys_);
+        if (keyboard_) return wayland::open_input(*keyboard_);
+        return x11::open_input();
     }
 
     bool input_allowed() override {
-        if (service_) return remote_desktop::session_usable(*service_);
-        return choice_.route == LinuxRoute::wayland ? wayland::input_ready() : x11::input_ready();
+        if (session_) return session_->usable();
+        if (keyboard_) return keyboard_->ready();
+        return x11::input_ready();
     }
 
     bool reaches_only_x11_applications() override { return choice_.x11_applications_only; }
 
     std::vector<std::string> status_lines() override {
-        if (service_) return remote_desktop::status_lines(*service_);
+        if (session_) return session_->status_lines();
         return {};
     }
 
-    void stop() override {}
+    void stop() override {
+        if (session_) session_->stop();
+    }
 
 private:
     RouteChoice choice_;
-    std::optional<remote_desktop::Service> service_;
+    // Declared in this order so that the keys go before the session they use.
+    std::unique_ptr<remote_desktop::SessionHolder> session_;
+    std::unique_ptr<remote_desktop::SessionKeys> session_keys_;
+    std::unique_ptr<wayland::KeyboardService> keyboard_;
 };
 
 }  // namespace

@@ -342,17 +342,15 @@ Result<void> MacInput::post_key(MacKeyCode key, const Modifiers& modifiers) {
 }
 
 Result<void> MacInput::type_text(std::string_view text, const Modifiers& modifiers) {
-    const auto strokes = macos::plan_text(text, modifiers);
-    if (!strokes) return strokes.error();
-    for (const macos::KeyStroke& stroke : *strokes) {
-        if (auto posted = post_stroke(*this, stroke.key_code, stroke.flags, stroke.text); !posted) return posted;
+    for (const macos::KeyStroke& stroke : TRY(macos::plan_text(text, modifiers))) {
+        TRY(post_stroke(*this, stroke.key_code, stroke.flags, stroke.text));
     }
     return {};
 }
 
 Result<void> MacInput::delete_backward(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (auto posted = post_stroke(*this, macos::backspace_key_code, 0, {}); !posted) return posted;
+        TRY(post_stroke(*this, macos::backspace_key_code, 0, {}));
     }
     return {};
 }

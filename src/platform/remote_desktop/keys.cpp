@@ -36,7 +36,9 @@ std::uint32_t modifier_keysym(XModifier modifier) {
 // becomes the seat's first with its first key, and the keys sent along with it reach no one.
 constexpr auto keyboard_settle_time = std::chrono::milliseconds(300);
 
-class LayoutCache {
+}  // namespace
+
+class SessionKeys::LayoutCache {
 public:
     bool types(std::uint32_t keysym) {
         const auto now = Clock::now();
@@ -59,8 +61,6 @@ private:
     bool needs_keyboard_ = false;
 };
 
-}  // namespace
-
 Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std::uint32_t)>& layout_types) {
     KeyPlan plan;
     for (const XModifier modifier : x_modifiers_for(action.modifiers)) {
@@ -78,10 +78,9 @@ Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std:
         return plan;
     }
     const std::string& text = std::get<std::string>(action.key);
-    const auto keysyms = keysyms_for_text(text);
-    if (!keysyms) return keysyms.error();
+    const std::vector<Keysym> keysyms = TRY(keysyms_for_text(text));
     std::size_t at = 0;
-    for (const Keysym keysym : *keysyms) {
+    for (const Keysym keysym : keysyms) {
         const std::size_t length = decode_next(std::string_view(text).substr(at)).length;
         const std::string character = text.substr(at, length);
         at += length;
@@ -94,47 +93,45 @@ Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std:
     return plan;
 }
 
-Result<void> perform_key_action(Service service, const KeyAction& action) {
-    static std::mutex mutex;
-    static LayoutCache layout;
-    std::lock_guard lock(mutex);  // one action at a time: two phones' modifiers must not mix
-    const auto plan = plan_keys(action, [](std::uint32_t keysym) { return layout.types(keysym); });
-    if (!plan) return plan.error();
-    if (!plan->skipped.empty()) {
+SessionKeys::SessionKeys(SessionHolder& session) : session_(session), layout_(std::make_unique<LayoutCache>()) {}
+
+SessionKeys::~SessionKeys() = default;
+
+Result<void> SessionKeys::perform(const KeyAction& action) {
+    std::lock_guard lock(mutex_);  // one action at a time: two phones' modifiers must not mix
+    LayoutCache& layout = *layout_;
+    const KeyPlan plan = TRY(plan_keys(action, [&](std::uint32_t keysym) { return layout.types(keysym); }));
+    if (!plan.skipped.empty()) {
         std::string named;
-        for (const std::string& c : plan->skipped) named += (named.empty() ? "" : " ") + c;
-        if (note_untypeable(plan->skipped)) log_error("keys: the desktop's keyboard layout cannot type " + named + "; left out");
+        for (const std::string& c : plan.skipped) named += (named.empty() ? "" : " ") + c;
+        if (session_.note_untypeable(plan.skipped)) log_error("keys: the desktop's keyboard layout cannot type " + named + "; left out");
     }
-    if (plan->keys.empty()) return {};
+    if (plan.keys.empty()) return {};
     if (layout.needs_keyboard()) {
         // A lone Shift makes the keyboard known; applications then get their keyboard focus.
-        with_session(service, false, [](RemoteDesktop& session) {
+        session_.with(false, [](RemoteDesktop& session) {
             return session.keysym(XKB_KEY_Shift_L, true) && session.keysym(XKB_KEY_Shift_L, false) && session.sync();
         });
         std::this_thread::sleep_for(keyboard_settle_time);
         layout.keyboard_made();
     }
-    const bool sent = with_session(service, false, [&](RemoteDesktop& session) {
+    const bool sent = session_.with(false, [&](RemoteDesktop& session) {
         bool ok = true;
-        for (const std::uint32_t keysym : plan->modifiers) ok = session.keysym(keysym, true) && ok;
-        for (const std::uint32_t keysym : plan->keys) {
+        for (const std::uint32_t keysym : plan.modifiers) ok = session.keysym(keysym, true) && ok;
+        for (const std::uint32_t keysym : plan.keys) {
             ok = session.keysym(keysym, true) && ok;
             ok = session.keysym(keysym, false) && ok;
         }
-        for (auto it = plan->modifiers.rbegin(); it != plan->modifiers.rend(); ++it) ok = session.keysym(*it, false) && ok;
+        for (auto it = plan.modifiers.rbegin(); it != plan.modifiers.rend(); ++it) ok = session.keysym(*it, false) && ok;
         return ok;
     });
     if (!sent) return Error{"the remote desktop session took no keys"};
     return {};
 }
 
-Result<void> type_text(Service service, const std::string& text) {
-    return perform_key_action(service, KeyAction{text, {}});
-}
-
-Result<void> delete_backward(Service service, std::uint64_t count) {
+Result<void> SessionKeys::delete_backward(std::uint64_t count) {
     if (count == 0) return {};
-    const bool sent = with_session(service, false, [&](RemoteDesktop& session) {
+    const bool sent = session_.with(false, [&](RemoteDesktop& session) {
         bool ok = true;
         for (std::uint64_t i = 0; i < count && ok; ++i) {
             ok = session.keysym(XKB_KEY_BackSpace, true) && session.keysym(XKB_KEY_BackSpace, false);

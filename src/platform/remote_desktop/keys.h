@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,14 +26,30 @@ struct KeyPlan {
 // without a key in the layout fails the whole action; characters without one are skipped.
 Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std::uint32_t)>& layout_types);
 
-// Plans and sends an action through the session of service: a key with modifiers, or text
-// (characters the layout lacks left out, logged once and named in the window's route lines).
-Result<void> perform_key_action(Service service, const KeyAction& action);
+class SessionHolder;
 
-// Types text with no modifiers held.
-Result<void> type_text(Service service, const std::string& text);
+// The keys of the run's session, shared by every worker: the desktop's layout, read again now
+// and then, and one action at a time, so that two phones' modifiers never mix.
+class SessionKeys {
+public:
+    explicit SessionKeys(SessionHolder& session);
+    ~SessionKeys();
+    SessionKeys(const SessionKeys&) = delete;
+    SessionKeys& operator=(const SessionKeys&) = delete;
 
-// Taps BackSpace count times, all through the session at once.
-Result<void> delete_backward(Service service, std::uint64_t count);
+    // Plans and sends an action: a key with modifiers, or text (characters the layout lacks left
+    // out, logged once and named in the window's route lines).
+    Result<void> perform(const KeyAction& action);
+
+    // Taps BackSpace count times, all through the session at once.
+    Result<void> delete_backward(std::uint64_t count);
+
+    class LayoutCache;
+
+private:
+    SessionHolder& session_;
+    std::mutex mutex_;
+    std::unique_ptr<LayoutCache> layout_;
+};
 
 }  // namespace tovarek::platform::remote_desktop

@@ -1,7 +1,5 @@
 #include "platform/remote_desktop/layout.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -57,36 +55,7 @@ CompositorKeymap read_compositor_keymap() {
     if (!connection) return found;
     found.reached = true;
     found.has_keyboard = connection->seat_has_keyboard();
-    if (!found.has_keyboard) return found;
-    std::string& text = found.text;
-    wl_keyboard* keyboard = wl_seat_get_keyboard(connection->seat());
-    static const wl_keyboard_listener listener{
-        .keymap =
-            [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-                if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-                    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-                    if (mapped != MAP_FAILED) {
-                        const char* bytes = static_cast<const char*>(mapped);
-                        static_cast<std::string*>(data)->assign(bytes, ::strnlen(bytes, size));
-                        ::munmap(mapped, size);
-                    }
-                }
-                ::close(fd);
-            },
-        .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-        .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-        .key = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
-        .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                        std::uint32_t) {},
-        .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
-    };
-    wl_keyboard_add_listener(keyboard, &listener, &text);
-    connection->roundtrip();
-    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-        wl_keyboard_release(keyboard);
-    } else {
-        wl_keyboard_destroy(keyboard);
-    }
+    found.text = connection->seat_keymap();
     return found;
 }
 

@@ -18,11 +18,11 @@ constexpr std::int32_t max_wheel_steps = 1000;
 // One worker's view of the session. The desktop counts double clicks itself from the press times.
 class SessionPointer final : public InputDevice {
 public:
-    explicit SessionPointer(Service service) : service_(service) {}
+    SessionPointer(SessionHolder& session, SessionKeys& keys) : session_(session), keys_(keys) {}
 
     // Each motion is its own message on the bus, sent at once: nothing waits in a buffer.
     void move_by(std::int32_t dx, std::int32_t dy) override {
-        with_session(service_, false, [&](RemoteDesktop& s) { return s.motion(dx, dy); });
+        session_.with(false, [&](RemoteDesktop& s) { return s.motion(dx, dy); });
     }
 
     void flush() override {}
@@ -32,19 +32,19 @@ public:
         if (n == 0) return;
         const bool vertical = axis == ScrollAxis::vertical;
         const std::int32_t steps = std::clamp(n, -max_wheel_steps, max_wheel_steps);
-        with_session(service_, false, [&](RemoteDesktop& s) { return s.scroll(vertical, steps); });
+        session_.with(false, [&](RemoteDesktop& s) { return s.scroll(vertical, steps); });
     }
 
     void press(Button button) override {
-        with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), true); });
+        session_.with(false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), true); });
     }
 
     void release(Button button) override {
-        with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), false); });
+        session_.with(false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), false); });
     }
 
     void click(Button button) override {
-        with_session(service_, false, [&](RemoteDesktop& s) {
+        session_.with(false, [&](RemoteDesktop& s) {
             return s.button(evdev_button(button), true) && s.button(evdev_button(button), false);
         });
     }
@@ -54,27 +54,28 @@ public:
 
     // Keys go through the same session as the pointer, as keysyms of the desktop's layout.
     Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
-        return perform_key_action(service_, KeyAction{key, modifiers});
+        return keys_.perform(KeyAction{key, modifiers});
     }
 
     Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
-        return perform_key_action(service_, KeyAction{std::string(text), modifiers});
+        return keys_.perform(KeyAction{std::string(text), modifiers});
     }
 
-    Result<void> delete_backward(std::uint64_t count) override { return remote_desktop::delete_backward(service_, count); }
+    Result<void> delete_backward(std::uint64_t count) override { return keys_.delete_backward(count); }
 
 private:
-    Service service_;
+    SessionHolder& session_;
+    SessionKeys& keys_;
 };
 
 }  // namespace
 
-InputDevicePtr open_input(Service service) {
+InputDevicePtr open_input(SessionHolder& session, SessionKeys& keys) {
     // A new phone may bring the portal's dialog; mutter's session is made here if need be. Without
     // a session the device is still made: its events are dropped until one is made again, and
     // the window says why.
-    with_session(service, true, [](RemoteDesktop&) { return true; });
-    return std::make_unique<SessionPointer>(service);
+    session.with(true, [](RemoteDesktop&) { return true; });
+    return std::make_unique<SessionPointer>(session, keys);
 }
 
 }  // namespace tovarek::platform::remote_desktop

@@ -75,7 +75,7 @@ int on_response(sd_bus_message* message, void* data, sd_bus_error*) {
 
 class Portal {
 public:
-    explicit Portal(std::unique_ptr<Bus> bus) : bus_(std::move(bus)) {}
+    Portal(std::unique_ptr<Bus> bus, const std::atomic<bool>* cancelled) : bus_(std::move(bus)), cancelled_(cancelled) {}
 
     std::uint32_t version() {
         auto get = bus_->new_call(portal_name, portal_path, "org.freedesktop.DBus.Properties", "Get");
@@ -100,14 +100,15 @@ public:
             return Error{"cannot watch the portal's answer"};
         }
         const SlotPtr watch(slot);
-        auto call = bus_->new_call(portal_name, portal_path, portal_interface, member);
-        if (!call) return call.error();
-        if (fill(call->get(), token) < 0) return Error{std::string("cannot build ") + member};
-        auto reply = bus_->call(call->get());
+        const dbus::MessagePtr call = TRY(bus_->new_call(portal_name, portal_path, portal_interface, member));
+        if (fill(call.get(), token) < 0) return Error{std::string("cannot build ") + member};
+        auto reply = bus_->call(call.get());
         if (!reply) return Error{std::string(member) + ": " + reply.error().message};
-        if (!bus_->wait_until([&] { return answer.has_value(); }, limit)) {
-            return Error{std::string(member) + ": no answer from the portal"};
+        const auto given_up = [this] { return cancelled_ != nullptr && cancelled_->load(); };
+        if (!bus_->wait_until([&] { return answer.has_value() || given_up(); }, limit)) {
+            return Error{std::string(member) + ": no answer from the portal", ErrorKind::timed_out};
         }
+        if (!answer) return Error{std::string(member) + ": given up, the agent is stopping", ErrorKind::cancelled};
         return *answer;
     }
 
@@ -115,6 +116,7 @@ public:
 
 private:
     std::unique_ptr<Bus> bus_;
+    const std::atomic<bool>* cancelled_;
 };
 
 int append_handle_token(sd_bus_message* message, const std::string& token) {
@@ -175,7 +177,7 @@ PortalOutcome open_portal(const PortalRequest& request) {
         outcome.error = bus.error().message;
         return outcome;
     }
-    Portal portal(std::move(*bus));
+    Portal portal(std::move(*bus), request.cancelled);
     const bool can_persist = portal.version() >= 2;
 
     const auto refused = [&](const char* step, const Answer& answer) {

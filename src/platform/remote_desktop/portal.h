@@ -5,6 +5,7 @@
 // 2, xdg-desktop-portal 1.15 and later with a backend that implements it), the token it hands
 // back is kept and offered next time, so that the dialog is not shown again.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,8 @@ struct PortalRequest {
     std::function<void()> on_waiting;
     // How long the user has to answer.
     std::chrono::milliseconds answer_limit = std::chrono::seconds(120);
+    // Turns true when the agent stops: every wait ends then, without a session.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Where the portal's answer is, if it refused.
@@ -41,6 +44,7 @@ struct PortalOutcome {
 };
 
 // Creates the session, selects the pointer and keyboard and starts it (the step that may ask).
+// Waits for the portal's answers, so never under a lock others need.
 PortalOutcome open_portal(const PortalRequest& request);
 
 // $XDG_CONFIG_HOME/tovarek/portal-restore-token, or under ~/.config.

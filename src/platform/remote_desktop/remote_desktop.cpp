@@ -34,20 +34,17 @@ int on_owner_changed(sd_bus_message* message, void* data, sd_bus_error*) {
 }  // namespace
 
 Result<std::unique_ptr<RemoteDesktop>> RemoteDesktop::open_mutter() {
-    auto bus = Bus::open_session();
-    if (!bus) return bus.error();
-    auto create = (*bus)->new_call(mutter_name, mutter_path, mutter_name, "CreateSession");
-    if (!create) return create.error();
-    auto created = (*bus)->call(create->get());
+    auto bus = TRY(Bus::open_session());
+    const MessagePtr create = TRY(bus->new_call(mutter_name, mutter_path, mutter_name, "CreateSession"));
+    auto created = bus->call(create.get());
     if (!created) return Error{"GNOME's remote desktop refused a session: " + created.error().message};
     const char* path = nullptr;
     if (sd_bus_message_read(created->get(), "o", &path) < 0 || path == nullptr) {
         return Error{"GNOME's remote desktop gave no session"};
     }
-    auto session = std::make_unique<RemoteDesktop>(std::move(*bus), Service::mutter, path);
-    auto start = session->bus_->new_call(mutter_name, path, mutter_session_interface, "Start");
-    if (!start) return start.error();
-    auto started = session->bus_->call(start->get());
+    auto session = std::make_unique<RemoteDesktop>(std::move(bus), Service::mutter, path);
+    const MessagePtr start = TRY(session->bus_->new_call(mutter_name, path, mutter_session_interface, "Start"));
+    auto started = session->bus_->call(start.get());
     if (!started) return Error{"GNOME's remote desktop did not start the session: " + started.error().message};
     return session;
 }

@@ -1,6 +1,8 @@
 #include "platform/wayland/connection.h"
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,6 +114,40 @@ bool Connection::dispatch_for(std::chrono::milliseconds timeout) {
 
 void Connection::pump() {
     if (!broken()) dispatch_for(0ms);
+}
+
+std::string Connection::seat_keymap() {
+    if (!seat_has_keyboard()) return {};
+    std::string text;
+    wl_keyboard* keyboard = wl_seat_get_keyboard(seat_);
+    static const wl_keyboard_listener listener{
+        .keymap =
+            [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+                if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+                    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                    if (mapped != MAP_FAILED) {
+                        const char* bytes = static_cast<const char*>(mapped);
+                        static_cast<std::string*>(data)->assign(bytes, ::strnlen(bytes, size));
+                        ::munmap(mapped, size);
+                    }
+                }
+                ::close(fd);
+            },
+        .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+        .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+        .key = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                        std::uint32_t) {},
+        .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+    };
+    wl_keyboard_add_listener(keyboard, &listener, &text);
+    roundtrip();
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(keyboard);
+    } else {
+        wl_keyboard_destroy(keyboard);
+    }
+    return text;
 }
 
 bool Connection::roundtrip(std::chrono::milliseconds limit) {

@@ -35,6 +35,10 @@ public:
     }
     bool seat_has_keyboard() const { return (seat_capabilities_ & WL_SEAT_CAPABILITY_KEYBOARD) != 0; }
 
+    // The keymap text the seat's keyboard sends its clients (the desktop's layout); empty when
+    // the seat has no keyboard or none could be read. Read before our own keyboard joins the seat.
+    std::string seat_keymap();
+
     // True once the compositor has closed the connection or refused a request.
     bool broken() const;
 

@@ -1,21 +1,14 @@
 #pragma once
 
 // Linux (Wayland): the input device through the wlroots virtual pointer, with keys through the
-// agent's one virtual keyboard.
+// run's one virtual keyboard.
 
-#include "core/keys.h"
-#include "core/result.h"
 #include "platform/input_device.h"
+#include "platform/wayland/keys_service.h"
 
 namespace tovarek::platform::wayland {
 
-// Null when the compositor offers no virtual pointer.
-InputDevicePtr open_input();
-
-// Whether the agent's virtual keyboard is up and its compositor connection healthy.
-bool input_ready();
-
-// The agent's one virtual keyboard, shared by every worker.
-Result<void> perform_key_action(const KeyAction& action);
+// Null when the compositor offers no virtual pointer. keys outlives the device.
+InputDevicePtr open_input(KeyboardService& keys);
 
 }  // namespace tovarek::platform::wayland

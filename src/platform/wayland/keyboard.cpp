@@ -40,41 +40,6 @@ using ContextPtr = std::unique_ptr<xkb_context, ContextFree>;
 using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapFree>;
 using StatePtr = std::unique_ptr<xkb_state, StateFree>;
 
-// The keymap the seat's keyboard sends its clients, read before our own device joins the seat.
-std::string read_seat_keymap(Connection& connection) {
-    if (!connection.seat_has_keyboard()) return {};
-    std::string text;
-    wl_keyboard* keyboard = wl_seat_get_keyboard(connection.seat());
-    static const wl_keyboard_listener listener{
-        .keymap =
-            [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-                if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-                    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-                    if (mapped != MAP_FAILED) {
-                        const char* bytes = static_cast<const char*>(mapped);
-                        static_cast<std::string*>(data)->assign(bytes, ::strnlen(bytes, size));
-                        ::munmap(mapped, size);
-                    }
-                }
-                ::close(fd);
-            },
-        .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-        .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-        .key = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
-        .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                        std::uint32_t) {},
-        .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
-    };
-    wl_keyboard_add_listener(keyboard, &listener, &text);
-    connection.roundtrip();
-    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-        wl_keyboard_release(keyboard);
-    } else {
-        wl_keyboard_destroy(keyboard);
-    }
-    return text;
-}
-
 // Where a keysym is typed in a keymap: its key, and whether Shift must be held.
 struct KeyPlace {
     xkb_keycode_t keycode = 0;
@@ -226,7 +191,7 @@ Result<std::unique_ptr<VirtualKeyboard>> VirtualKeyboard::open() {
     if (state->connection->keyboard_manager() == nullptr || state->connection->seat() == nullptr) return Error{"the Wayland compositor offers no virtual keyboard"};
     state->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (!state->context) return Error{"cannot start xkbcommon"};
-    state->normal_text = read_seat_keymap(*state->connection);
+    state->normal_text = state->connection->seat_keymap();
     if (!state->normal_text.empty()) {
         state->normal.reset(xkb_keymap_new_from_string(state->context.get(), state->normal_text.c_str(),
                                                        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -261,10 +226,10 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         if (!keysym) return Error{"no key for key code " + std::to_string(static_cast<std::int32_t>(*code))};
         keysyms.push_back(static_cast<std::uint32_t>(*keysym));
     } else {
-        // Refused as the osascript helper refuses a script that is not UTF-8.
-        const auto typed = keysyms_for_text(std::get<std::string>(action.key));
-        if (!typed) return typed.error();
-        for (const Keysym keysym : *typed) keysyms.push_back(static_cast<std::uint32_t>(keysym));
+        // Text that is not UTF-8 is refused whole.
+        for (const Keysym keysym : TRY(keysyms_for_text(std::get<std::string>(action.key)))) {
+            keysyms.push_back(static_cast<std::uint32_t>(keysym));
+        }
     }
     const std::vector<XModifier> modifiers = x_modifiers_for(action.modifiers);
     if (s.fresh) {
@@ -280,8 +245,7 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         if (!place) return std::nullopt;
         return platform::KeyPlace{place->keycode, place->shifted};
     };
-    const auto plan = plan_typing(wanted, modifiers, in_normal, generated_capacity);
-    if (!plan) return plan.error();
+    const TypingPlan plan = TRY(plan_typing(wanted, modifiers, in_normal, generated_capacity));
     const auto to_strokes = [](const TypingBatch& batch) {
         std::vector<Stroke> strokes;
         for (const PlannedStroke& stroke : batch.strokes) {
@@ -293,10 +257,10 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         }
         return strokes;
     };
-    const std::vector<xkb_keycode_t> normal_modifiers(plan->modifier_keys.begin(), plan->modifier_keys.end());
-    if (plan->batches.size() == 1 && plan->batches[0].borrowed.empty()) {
+    const std::vector<xkb_keycode_t> normal_modifiers(plan.modifier_keys.begin(), plan.modifier_keys.end());
+    if (plan.batches.size() == 1 && plan.batches[0].borrowed.empty()) {
         if (!s.restore_normal()) return Error{"the compositor did not take the keymap"};
-        if (!s.type(s.normal.get(), normal_modifiers, plan->shift_key, to_strokes(plan->batches[0]))) {
+        if (!s.type(s.normal.get(), normal_modifiers, plan.shift_key, to_strokes(plan.batches[0]))) {
             return Error{"the compositor closed the connection"};
         }
         return {};
@@ -311,11 +275,10 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         default: return std::nullopt;
         }
     };
-    const auto generated = plan_typing(wanted, modifiers, in_generated, generated_capacity);
-    if (!generated) return generated.error();
-    const std::vector<xkb_keycode_t> modifier_keys(generated->modifier_keys.begin(), generated->modifier_keys.end());
+    const TypingPlan generated = TRY(plan_typing(wanted, modifiers, in_generated, generated_capacity));
+    const std::vector<xkb_keycode_t> modifier_keys(generated.modifier_keys.begin(), generated.modifier_keys.end());
     std::optional<Error> failure;
-    for (const TypingBatch& batch : generated->batches) {
+    for (const TypingBatch& batch : generated.batches) {
         const std::vector<std::uint32_t> distinct(batch.borrowed.begin(), batch.borrowed.end());
         const std::string text = generated_keymap(distinct);
         KeymapPtr keymap(xkb_keymap_new_from_string(s.context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,

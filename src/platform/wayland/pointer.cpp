@@ -30,8 +30,8 @@ int clamp_motion(std::int32_t value) {
 // Wayland clients count double clicks themselves from the press times.
 class VirtualPointer final : public InputDevice {
 public:
-    VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer)
-        : connection_(std::move(connection)), pointer_(pointer) {}
+    VirtualPointer(std::unique_ptr<Connection> connection, zwlr_virtual_pointer_v1* pointer, KeyboardService& keys)
+        : connection_(std::move(connection)), pointer_(pointer), keys_(keys) {}
 
     ~VirtualPointer() override {
         zwlr_virtual_pointer_v1_destroy(pointer_);
@@ -88,14 +88,14 @@ public:
 
     // Keys go through the agent's one virtual keyboard, not this pointer's connection.
     Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
-        return perform_key_action(KeyAction{key, modifiers});
+        return keys_.perform(KeyAction{key, modifiers});
     }
     Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
-        return perform_key_action(KeyAction{std::string(text), modifiers});
+        return keys_.perform(KeyAction{std::string(text), modifiers});
     }
     Result<void> delete_backward(std::uint64_t count) override {
         for (std::uint64_t i = 0; i < count; ++i) {
-            if (auto tapped = perform_key_action(KeyAction{MacKeyCode::backspace, {}}); !tapped) return tapped;
+            TRY(keys_.perform(KeyAction{MacKeyCode::backspace, {}}));
         }
         return {};
     }
@@ -118,12 +118,13 @@ private:
 
     std::unique_ptr<Connection> connection_;
     zwlr_virtual_pointer_v1* pointer_;
+    KeyboardService& keys_;
     int unsent_motions_ = 0;
 };
 
 }  // namespace
 
-InputDevicePtr open_input() {
+InputDevicePtr open_input(KeyboardService& keys) {
     auto connection = Connection::open();
     if (!connection || connection->pointer_manager() == nullptr) return nullptr;
     auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection->pointer_manager(),
@@ -133,7 +134,7 @@ InputDevicePtr open_input() {
         zwlr_virtual_pointer_v1_destroy(pointer);
         return nullptr;
     }
-    return std::make_unique<VirtualPointer>(std::move(connection), pointer);
+    return std::make_unique<VirtualPointer>(std::move(connection), pointer, keys);
 }
 
 }  // namespace tovarek::platform::wayland

@@ -44,7 +44,7 @@ Result<std::vector<std::uint8_t>> BorrowedKeys::bind(const std::vector<Keysym>& 
         if (i < keysyms.size()) record.lent.push_back(keysyms[i]);
         records.push_back(std::move(record));
     }
-    if (auto recorded = lock_.record(records); !recorded) return recorded.error();
+    TRY(lock_.record(records));
     std::vector<std::vector<Keysym>> per_key;
     for (const Keysym keysym : keysyms) per_key.emplace_back(static_cast<std::size_t>(keysyms_per_keycode_), keysym);
     write(keysyms.size(), per_key);

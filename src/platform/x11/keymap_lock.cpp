@@ -69,7 +69,7 @@ std::string read_record(const std::string& path) {
     return out;
 }
 
-// Replaces the record in one step, so that a helper killed while writing leaves either the
+// Replaces the record in one step, so that a process killed while writing leaves either the
 // old record or the new one, never a mix.
 Result<void> replace_record(const std::string& path, const std::string& text) {
     const std::string next = path + ".new";
@@ -103,9 +103,8 @@ std::string lock_directory() {
 Result<KeymapLock> KeymapLock::open(std::string_view display_name) {
     const std::string base = lock_directory() + "/tovarek-keymap-" + std::to_string(::geteuid()) + "-" +
                              file_name_part(display_name);
-    auto lock_fd = open_own_file(base + ".lock");
-    if (!lock_fd) return lock_fd.error();
-    return KeymapLock(*lock_fd, base + ".borrowed");
+    const int lock_fd = TRY(open_own_file(base + ".lock"));
+    return KeymapLock(lock_fd, base + ".borrowed");
 }
 
 Result<void> KeymapLock::take(std::chrono::milliseconds wait) {
