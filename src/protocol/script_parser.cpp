@@ -23,8 +23,18 @@ struct Cursor {
     bool take(char c) { return take(std::string_view(&c, 1)); }
 };
 
+// Whether valid UTF-8 holds a control character that no key types.
+bool holds_keyless_control(std::string_view text) {
+    for (std::string_view rest = text; !rest.empty();) {
+        const DecodedCodePoint next = decode_next(rest);
+        if (no_key_types(next.code_point)) return true;
+        rest.remove_prefix(next.length);
+    }
+    return false;
+}
+
 // Reads `"..."`: only the escape character before itself or a quote is an escape; line
-// breaks and tabs stand raw inside.
+// breaks and tabs stand raw inside, other control characters not at all (no key types them).
 Result<std::string> take_literal(Cursor& cursor) {
     using namespace script_words;
     if (!cursor.take(quote)) return Error{"expected a string literal after keystroke"};
@@ -34,6 +44,7 @@ Result<std::string> take_literal(Cursor& cursor) {
         const char c = rest[0];
         if (c == quote) {
             rest.remove_prefix(1);
+            if (holds_keyless_control(text)) return Error{"control character in string literal"};
             return text;
         }
         if (c == escape) {

@@ -18,7 +18,8 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
     return PanelSnapshot{
         .status_text = !ready ? "Preparing" : reachable ? "Ready" : "No network connection",
         .status_color = !ready ? preparing_color : reachable ? ready_color : no_network_color,
-        .ip_text = ips.empty() ? "None" : ips.front(),
+        // An empty list may also be a lookup that failed: "Unavailable" is true either way.
+        .ip_text = ips.empty() ? "Unavailable" : ips.front(),
         .first_ip = ips.empty() ? std::nullopt : std::optional<std::string>(ips.front()),
         .show_notice = !accessibility_trusted,
         .notices = state.notices->current(),

@@ -20,7 +20,7 @@ inline constexpr Rgb no_network_color{255, 180, 172};
 struct PanelSnapshot {
     std::string status_text;  // "Preparing", "No network connection" or "Ready"
     Rgb status_color;
-    std::string ip_text;      // first local address, or "None"
+    std::string ip_text;      // first local address, or "Unavailable"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
     bool show_notice = false; // the input permission is missing
     std::vector<Notice> notices;  // what the input side wants the user to know

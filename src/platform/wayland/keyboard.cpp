@@ -262,9 +262,9 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         keysyms.push_back(static_cast<std::uint32_t>(*keysym));
     } else {
         // Refused as the osascript helper refuses a script that is not UTF-8.
-        const auto typed = keysyms_for_text(std::get<std::string>(action.key));
-        if (!typed) return typed.error();
-        for (const Keysym keysym : *typed) keysyms.push_back(static_cast<std::uint32_t>(keysym));
+        for (const Keysym keysym : TRY(keysyms_for_text(std::get<std::string>(action.key)))) {
+            keysyms.push_back(static_cast<std::uint32_t>(keysym));
+        }
     }
     const std::vector<XModifier> modifiers = x_modifiers_for(action.modifiers);
     if (s.fresh) {
