@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 namespace tovarek::platform::x11 {
@@ -26,57 +27,102 @@ bool sync(xcb_connection_t* connection) {
     return reply != nullptr;
 }
 
-BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock)
-    : connection_(connection), lock_(lock), spare_(keymap.spare), keysyms_per_keycode_(keymap.keysyms_per_keycode) {
-    for (const std::uint8_t keycode : spare_) original_.push_back(keysyms_of(keymap, keycode));
+BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed)
+    : connection_(connection),
+      lock_(lock),
+      pressed_(pressed),
+      spare_(keymap.spare),
+      unconfirmed_(keymap.spare.size(), false),
+      keysyms_per_keycode_(keymap.keysyms_per_keycode) {
+    for (const std::uint8_t keycode : spare_) {
+        original_.push_back(keysyms_of(keymap, keycode));
+        keys_.push_back(SpareKey{std::nullopt, pressed_[keycode]});
+    }
 }
 
 BorrowedKeys::~BorrowedKeys() { give_back(); }
 
 Result<std::vector<std::uint8_t>> BorrowedKeys::bind(const std::vector<Keysym>& keysyms) {
-    if (!lent_.empty()) settle();
-    // The record names both what a keycode carries now and what it is about to carry, so
-    // that a keyboard killed between the two still has its binding undone.
-    std::vector<BorrowRecord> records;
-    for (std::size_t i = 0; i < std::max(lent_.size(), keysyms.size()); ++i) {
-        BorrowRecord record{spare_[i], original_[i], {}};
-        if (i < lent_.size()) record.lent.push_back(lent_[i]);
-        if (i < keysyms.size()) record.lent.push_back(keysyms[i]);
-        records.push_back(std::move(record));
-    }
-    if (auto recorded = lock_.record(records); !recorded) return recorded.error();
+    const std::vector<std::size_t> slots = choose_spare_keys(keysyms, keys_);
+    std::vector<std::size_t> changed;
     std::vector<std::vector<Keysym>> per_key;
-    for (const Keysym keysym : keysyms) per_key.emplace_back(static_cast<std::size_t>(keysyms_per_keycode_), keysym);
-    write(keysyms.size(), per_key);
-    if (lent_.size() < keysyms.size()) lent_.resize(keysyms.size());
-    std::copy(keysyms.begin(), keysyms.end(), lent_.begin());
-    return std::vector<std::uint8_t>{spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(keysyms.size())};
+    for (std::size_t i = 0; i < keysyms.size(); ++i) {
+        if (keys_[slots[i]].lent == keysyms[i]) continue;
+        changed.push_back(slots[i]);
+        per_key.emplace_back(static_cast<std::size_t>(keysyms_per_keycode_), keysyms[i]);
+    }
+    if (!changed.empty()) {
+        confirm_presses();
+        std::this_thread::sleep_until(rebind_allowed_at(keys_, changed, settle_time));
+        // The record names both what a keycode carries now and what it is about to carry, so
+        // that a keyboard killed between the two still has its binding undone.
+        std::vector<BorrowRecord> records;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            const auto change = std::find(changed.begin(), changed.end(), k);
+            if (!keys_[k].lent && change == changed.end()) continue;
+            BorrowRecord record{spare_[k], original_[k], {}};
+            if (keys_[k].lent) record.lent.push_back(*keys_[k].lent);
+            if (change != changed.end()) record.lent.push_back(per_key[static_cast<std::size_t>(change - changed.begin())][0]);
+            records.push_back(std::move(record));
+        }
+        TRY(lock_.record(records));
+        write(changed, per_key);
+        for (std::size_t c = 0; c < changed.size(); ++c) keys_[changed[c]].lent = per_key[c][0];
+    }
+    std::vector<std::uint8_t> keycodes;
+    keycodes.reserve(slots.size());
+    for (const std::size_t slot : slots) keycodes.push_back(spare_[slot]);
+    return keycodes;
+}
+
+void BorrowedKeys::pressed(std::uint8_t keycode) {
+    const auto found = std::find(spare_.begin(), spare_.end(), keycode);
+    if (found != spare_.end()) unconfirmed_[static_cast<std::size_t>(found - spare_.begin())] = true;
 }
 
 void BorrowedKeys::give_back() {
-    if (lent_.empty()) return;
-    settle();
-    write(lent_.size(), original_);
-    lent_.clear();
+    std::vector<std::size_t> lent;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        if (keys_[k].lent) lent.push_back(k);
+    }
+    if (lent.empty()) return;
+    confirm_presses();
+    std::this_thread::sleep_until(rebind_allowed_at(keys_, lent, settle_time));
+    std::vector<std::vector<Keysym>> originals;
+    for (const std::size_t k : lent) originals.push_back(original_[k]);
+    write(lent, originals);
+    for (const std::size_t k : lent) keys_[k].lent.reset();
     sync(connection_);
     lock_.clear();
 }
 
-void BorrowedKeys::write(std::size_t count, const std::vector<std::vector<Keysym>>& per_key) {
-    std::size_t start = 0;
-    while (start < count) {
-        std::size_t end = start + 1;
-        while (end < count && spare_[end] == spare_[end - 1] + 1) ++end;
-        std::vector<xcb_keysym_t> syms;
-        for (std::size_t i = start; i < end; ++i) syms.insert(syms.end(), per_key[i].begin(), per_key[i].end());
-        change_mapping(connection_, spare_[start], end - start, keysyms_per_keycode_, syms);
-        start = end;
+void BorrowedKeys::confirm_presses() {
+    if (std::find(unconfirmed_.begin(), unconfirmed_.end(), true) == unconfirmed_.end()) return;
+    // The settle time counts from when the server has the presses, not from when they were sent.
+    sync(connection_);
+    const auto now = LendingClock::now();
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        if (!unconfirmed_[k]) continue;
+        keys_[k].last_press = now;
+        pressed_[spare_[k]] = now;
+        unconfirmed_[k] = false;
     }
 }
 
-void BorrowedKeys::settle() {
-    sync(connection_);
-    std::this_thread::sleep_for(settle_time);
+void BorrowedKeys::write(const std::vector<std::size_t>& indexes, const std::vector<std::vector<Keysym>>& per_key) {
+    std::vector<std::size_t> order(indexes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spare_[indexes[a]] < spare_[indexes[b]]; });
+    const auto keycode = [&](std::size_t i) { return spare_[indexes[order[i]]]; };
+    std::size_t start = 0;
+    while (start < order.size()) {
+        std::size_t end = start + 1;
+        while (end < order.size() && keycode(end) == keycode(end - 1) + 1) ++end;
+        std::vector<xcb_keysym_t> syms;
+        for (std::size_t i = start; i < end; ++i) syms.insert(syms.end(), per_key[order[i]].begin(), per_key[order[i]].end());
+        change_mapping(connection_, keycode(start), end - start, keysyms_per_keycode_, syms);
+        start = end;
+    }
 }
 
 Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector<BorrowRecord>& records) {

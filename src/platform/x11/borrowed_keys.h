@@ -4,12 +4,14 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/result.h"
+#include "platform/x11/key_lending.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/keymap_lock.h"
 
@@ -24,36 +26,47 @@ inline constexpr std::chrono::milliseconds settle_time{300};
 // is broken.
 bool sync(xcb_connection_t* connection);
 
+// When each keycode was last pressed (as the server confirmed it), kept by a keyboard from one
+// text to the next so that the least recently used keycodes are lent first.
+using PressTimes = std::array<LendingClock::time_point, 256>;
+
 class BorrowedKeys {
 public:
     // The lock must be held for as long as this lives; its record is kept up to date.
-    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock);
+    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
 
-    // How many keysyms one batch can hold.
+    // How many keysyms one batch can hold: every spare keycode of the keymap.
     std::size_t capacity() const { return spare_.size(); }
 
-    // Binds keysyms[i] to its own spare keycode, the same keysym on every level so that neither
-    // Shift nor a client's case conversion can change what it types. A previous batch is given
-    // time to be read first. Requires keysyms.size() <= capacity().
+    // The keycode of each of keysyms (distinct, at most capacity()). A keycode that carries the
+    // keysym already keeps it; the others are bound least recently used first, the same keysym
+    // on every level so that neither Shift nor a client's case conversion can change what it
+    // types, and none sooner than a settle time after the server carried out its last press.
     Result<std::vector<std::uint8_t>> bind(const std::vector<Keysym>& keysyms);
 
-    // After a pause, puts the borrowed keycodes back as they were. Safe to call twice.
+    // Notes that a lent keycode was pressed (sent, not yet confirmed by the server).
+    void pressed(std::uint8_t keycode);
+
+    // Once every lent keycode has settled, puts them back as they were. Safe to call twice.
     void give_back();
 
 private:
-    // Writes one keysym list per keycode, one request for each run of adjacent keycodes.
-    void write(std::size_t count, const std::vector<std::vector<Keysym>>& per_key);
-    void settle();
+    // Waits for the server to carry out the presses sent so far and stamps them with that moment.
+    void confirm_presses();
+    // Rebinds the keys at the indexes, each to its keysyms, one request per run of adjacent keycodes.
+    void write(const std::vector<std::size_t>& indexes, const std::vector<std::vector<Keysym>>& per_key);
 
     xcb_connection_t* connection_;
     KeymapLock& lock_;
+    PressTimes& pressed_;
     std::vector<std::uint8_t> spare_;
     std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before
+    std::vector<SpareKey> keys_;                 // what each spare keycode carries now
+    std::vector<bool> unconfirmed_;              // pressed since the server last confirmed
     int keysyms_per_keycode_;
-    std::vector<Keysym> lent_;  // what the first lent_.size() spare keycodes carry now
 };
 
 // Puts back each recorded keycode that still carries a keysym its keyboard lent, on every

@@ -65,59 +65,45 @@ Result<const Keymap*> Keyboard::current_keymap() {
 }
 
 Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Modifiers& modifiers) {
-    if (!lock_) {
-        auto opened = KeymapLock::open(display_name_);
-        if (!opened) return opened.error();
-        lock_.emplace(std::move(*opened));
-    }
-    if (auto taken = lock_->take(); !taken) return taken;
+    if (!lock_) lock_.emplace(TRY(KeymapLock::open(display_name_)));
+    TRY(lock_->take());
     HeldKeymapLock held_lock(*lock_);
     // A keyboard that was killed while it had keycodes lent left a record: undo it first.
     if (lock_->has_record()) {
-        if (auto restored = restore_left_behind(connection_, lock_->left_behind()); !restored) return restored;
+        TRY(restore_left_behind(connection_, lock_->left_behind()));
         lock_->clear();
         keymap_.reset();
     }
-    const auto keymap = current_keymap();
-    if (!keymap) return keymap.error();
-    const Keymap& map = **keymap;
+    const Keymap& map = *TRY(current_keymap());
     const auto find = [&map](Keysym keysym) { return find_keysym(map, keysym); };
-    const auto plan = plan_typing(keysyms, x_modifiers_for(modifiers), find, map.spare.size());
-    if (!plan) return plan.error();
-
-    Result<void> typed;
-    bool borrowed_any = false;
+    // Every spare keycode may be lent at once: most texts then need one binding only.
+    const TypingPlan plan = TRY(plan_typing(keysyms, x_modifiers_for(modifiers), find, map.spare.size()));
+    const bool borrows = std::any_of(plan.batches.begin(), plan.batches.end(),
+                                     [](const TypingBatch& batch) { return !batch.borrowed.empty(); });
     {
         // Declared before the held keys, so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(connection_, map, *lock_);
+        BorrowedKeys borrowed(connection_, map, *lock_, press_times_);
+        // The lent keycodes change the keymap: it is read again next time (map is not used below).
+        if (borrows) keymap_.reset();
         HeldKeys held(connection_);
-        for (const std::uint32_t keycode : plan->modifier_keys) held.press(keycode);
-        for (const TypingBatch& batch : plan->batches) {
+        for (const std::uint32_t keycode : plan.modifier_keys) held.press(keycode);
+        for (const TypingBatch& batch : plan.batches) {
             std::vector<std::uint8_t> lent;
-            if (!batch.borrowed.empty()) {
-                borrowed_any = true;
-                auto bound = borrowed.bind(batch.borrowed);
-                if (!bound) {
-                    typed = bound.error();
-                    break;
-                }
-                lent = std::move(*bound);
-            }
+            if (!batch.borrowed.empty()) lent = TRY(borrowed.bind(batch.borrowed));
             for (const PlannedStroke& stroke : batch.strokes) {
                 const std::uint32_t keycode = stroke.place ? stroke.place->keycode : lent[stroke.slot];
-                const bool add_shift = stroke.place && stroke.place->shifted && !plan->shift_held;
-                if (add_shift) held.press(*plan->shift_key);
+                const bool add_shift = stroke.place && stroke.place->shifted && !plan.shift_held;
+                if (add_shift) held.press(*plan.shift_key);
                 held.press(keycode);
                 held.release();
                 if (add_shift) held.release();
+                if (!stroke.place) borrowed.pressed(static_cast<std::uint8_t>(keycode));
             }
             xcb_flush(connection_);
         }
     }
-    // The lent keycodes changed the keymap twice; it is read again next time.
-    if (borrowed_any) keymap_.reset();
     if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
-    return typed;
+    return {};
 }
 
 Result<void> Keyboard::tap(MacKeyCode code, const Modifiers& modifiers) {
@@ -127,9 +113,7 @@ Result<void> Keyboard::tap(MacKeyCode code, const Modifiers& modifiers) {
 }
 
 Result<void> Keyboard::type(std::string_view text, const Modifiers& modifiers) {
-    const auto keysyms = keysyms_for_text(text);
-    if (!keysyms) return keysyms.error();
-    return type_keysyms(*keysyms, modifiers);
+    return type_keysyms(TRY(keysyms_for_text(text)), modifiers);
 }
 
 Result<void> Keyboard::delete_backward(std::uint64_t count) {
