@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <numeric>
 #include <thread>
 
 namespace tovarek::platform::x11 {
@@ -27,71 +26,79 @@ bool sync(xcb_connection_t* connection) {
     return reply != nullptr;
 }
 
-BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed)
+BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
+                           std::size_t levels)
     : connection_(connection),
       lock_(lock),
       pressed_(pressed),
+      levels_(std::clamp<std::size_t>(levels, 1, 2)),
       spare_(keymap.spare),
-      unconfirmed_(keymap.spare.size(), false),
+      unconfirmed_(keymap.spare.size() * levels_, false),
       keysyms_per_keycode_(keymap.keysyms_per_keycode) {
     for (const std::uint8_t keycode : spare_) {
         original_.push_back(keysyms_of(keymap, keycode));
-        keys_.push_back(SpareKey{std::nullopt, pressed_[keycode]});
+        for (std::size_t level = 0; level < levels_; ++level) slots_.push_back(SpareKey{std::nullopt, pressed_[keycode]});
     }
 }
 
 BorrowedKeys::~BorrowedKeys() { give_back(); }
 
-Result<std::vector<std::uint8_t>> BorrowedKeys::bind(const std::vector<Keysym>& keysyms) {
-    const std::vector<std::size_t> slots = choose_spare_keys(keysyms, keys_);
+Result<std::vector<KeyPlace>> BorrowedKeys::bind(const std::vector<Keysym>& keysyms) {
+    const std::vector<std::size_t> chosen = choose_spare_keys(keysyms, slots_);
     std::vector<std::size_t> changed;
-    std::vector<std::vector<Keysym>> per_key;
     for (std::size_t i = 0; i < keysyms.size(); ++i) {
-        if (keys_[slots[i]].lent == keysyms[i]) continue;
-        changed.push_back(slots[i]);
-        per_key.emplace_back(static_cast<std::size_t>(keysyms_per_keycode_), keysyms[i]);
+        if (slots_[chosen[i]].lent != keysyms[i]) changed.push_back(chosen[i]);
     }
     if (!changed.empty()) {
         confirm_presses();
-        std::this_thread::sleep_until(rebind_allowed_at(keys_, changed, settle_time));
+        std::this_thread::sleep_until(rebind_allowed_at(slots_, changed, settle_time));
+        std::vector<std::size_t> keys;
+        for (const std::size_t slot : changed) {
+            if (std::find(keys.begin(), keys.end(), slot / levels_) == keys.end()) keys.push_back(slot / levels_);
+        }
         // The record names both what a keycode carries now and what it is about to carry, so
         // that a keyboard killed between the two still has its binding undone.
         std::vector<BorrowRecord> records;
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            const auto change = std::find(changed.begin(), changed.end(), k);
-            if (!keys_[k].lent && change == changed.end()) continue;
-            BorrowRecord record{spare_[k], original_[k], {}};
-            if (keys_[k].lent) record.lent.push_back(*keys_[k].lent);
-            if (change != changed.end()) record.lent.push_back(per_key[static_cast<std::size_t>(change - changed.begin())][0]);
-            records.push_back(std::move(record));
+        for (std::size_t key = 0; key < spare_.size(); ++key) {
+            BorrowRecord record{spare_[key], original_[key], {}};
+            for (std::size_t slot = key * levels_; slot < (key + 1) * levels_; ++slot) {
+                if (slots_[slot].lent) record.lent.push_back(*slots_[slot].lent);
+                for (std::size_t i = 0; i < keysyms.size(); ++i) {
+                    if (chosen[i] == slot && slots_[slot].lent != keysyms[i]) record.lent.push_back(keysyms[i]);
+                }
+            }
+            if (!record.lent.empty()) records.push_back(std::move(record));
         }
         TRY(lock_.record(records));
-        write(changed, per_key);
-        for (std::size_t c = 0; c < changed.size(); ++c) keys_[changed[c]].lent = per_key[c][0];
+        for (std::size_t i = 0; i < keysyms.size(); ++i) slots_[chosen[i]].lent = keysyms[i];
+        write(keys);
     }
-    std::vector<std::uint8_t> keycodes;
-    keycodes.reserve(slots.size());
-    for (const std::size_t slot : slots) keycodes.push_back(spare_[slot]);
-    return keycodes;
+    std::vector<KeyPlace> places;
+    places.reserve(chosen.size());
+    for (const std::size_t slot : chosen) places.push_back(KeyPlace{spare_[slot / levels_], slot % levels_ == 1});
+    return places;
 }
 
-void BorrowedKeys::pressed(std::uint8_t keycode) {
-    const auto found = std::find(spare_.begin(), spare_.end(), keycode);
-    if (found != spare_.end()) unconfirmed_[static_cast<std::size_t>(found - spare_.begin())] = true;
+void BorrowedKeys::pressed(KeyPlace place) {
+    const auto found = std::find(spare_.begin(), spare_.end(), place.keycode);
+    if (found == spare_.end()) return;
+    const auto key = static_cast<std::size_t>(found - spare_.begin());
+    unconfirmed_[key * levels_ + (place.shifted && levels_ == 2 ? 1 : 0)] = true;
 }
 
 void BorrowedKeys::give_back() {
     std::vector<std::size_t> lent;
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        if (keys_[k].lent) lent.push_back(k);
+    std::vector<std::size_t> keys;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (!slots_[slot].lent) continue;
+        lent.push_back(slot);
+        if (keys.empty() || keys.back() != slot / levels_) keys.push_back(slot / levels_);
     }
     if (lent.empty()) return;
     confirm_presses();
-    std::this_thread::sleep_until(rebind_allowed_at(keys_, lent, settle_time));
-    std::vector<std::vector<Keysym>> originals;
-    for (const std::size_t k : lent) originals.push_back(original_[k]);
-    write(lent, originals);
-    for (const std::size_t k : lent) keys_[k].lent.reset();
+    std::this_thread::sleep_until(rebind_allowed_at(slots_, lent, settle_time));
+    for (const std::size_t slot : lent) slots_[slot].lent.reset();
+    write(keys);
     sync(connection_);
     lock_.clear();
 }
@@ -101,26 +108,39 @@ void BorrowedKeys::confirm_presses() {
     // The settle time counts from when the server has the presses, not from when they were sent.
     sync(connection_);
     const auto now = LendingClock::now();
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        if (!unconfirmed_[k]) continue;
-        keys_[k].last_press = now;
-        pressed_[spare_[k]] = now;
-        unconfirmed_[k] = false;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (!unconfirmed_[slot]) continue;
+        slots_[slot].last_press = now;
+        pressed_[spare_[slot / levels_]] = now;
+        unconfirmed_[slot] = false;
     }
 }
 
-void BorrowedKeys::write(const std::vector<std::size_t>& indexes, const std::vector<std::vector<Keysym>>& per_key) {
-    std::vector<std::size_t> order(indexes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spare_[indexes[a]] < spare_[indexes[b]]; });
-    const auto keycode = [&](std::size_t i) { return spare_[indexes[order[i]]]; };
+std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {
+    const auto& plain = slots_[key * levels_].lent;
+    const auto& shifted = levels_ == 2 ? slots_[key * levels_ + 1].lent : std::nullopt;
+    if (!plain && !shifted) return original_[key];
+    // The first group's two levels, repeated over the other groups so that no group switch changes them.
+    std::vector<Keysym> syms(static_cast<std::size_t>(keysyms_per_keycode_));
+    for (std::size_t i = 0; i < syms.size(); ++i) {
+        const bool second = i % 2 == 1;
+        syms[i] = second && shifted ? *shifted : plain ? *plain : *shifted;
+    }
+    return syms;
+}
+
+void BorrowedKeys::write(std::vector<std::size_t> keys) {
+    std::sort(keys.begin(), keys.end());
     std::size_t start = 0;
-    while (start < order.size()) {
+    while (start < keys.size()) {
         std::size_t end = start + 1;
-        while (end < order.size() && keycode(end) == keycode(end - 1) + 1) ++end;
+        while (end < keys.size() && spare_[keys[end]] == spare_[keys[end - 1]] + 1) ++end;
         std::vector<xcb_keysym_t> syms;
-        for (std::size_t i = start; i < end; ++i) syms.insert(syms.end(), per_key[order[i]].begin(), per_key[order[i]].end());
-        change_mapping(connection_, keycode(start), end - start, keysyms_per_keycode_, syms);
+        for (std::size_t i = start; i < end; ++i) {
+            const std::vector<Keysym> key_syms = keysyms_for(keys[i]);
+            syms.insert(syms.end(), key_syms.begin(), key_syms.end());
+        }
+        change_mapping(connection_, spare_[keys[start]], end - start, keysyms_per_keycode_, syms);
         start = end;
     }
 }
@@ -135,11 +155,12 @@ Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
         const int count = xcb_get_keyboard_mapping_keysyms_length(reply.get());
         if (count < 1) continue;
-        const xcb_keysym_t first = syms[0];
-        // The server may drop the copies on levels beyond its groups: no symbol there still matches.
+        // Every symbol it carries is one that was lent. The server may drop the copies on levels
+        // beyond its groups: no symbol there still matches.
         const bool still_lent =
-            first != 0 && std::find(r.lent.begin(), r.lent.end(), first) != r.lent.end() &&
-            std::all_of(syms, syms + count, [&](xcb_keysym_t k) { return k == first || k == 0; });
+            std::any_of(syms, syms + count, [](xcb_keysym_t k) { return k != 0; }) &&
+            std::all_of(syms, syms + count,
+                        [&](xcb_keysym_t k) { return k == 0 || std::find(r.lent.begin(), r.lent.end(), k) != r.lent.end(); });
         if (!still_lent) continue;
         const std::vector<xcb_keysym_t> original(r.original.begin(), r.original.end());
         change_mapping(connection, r.keycode, 1, static_cast<int>(original.size()), original);

@@ -32,23 +32,26 @@ using PressTimes = std::array<LendingClock::time_point, 256>;
 
 class BorrowedKeys {
 public:
-    // The lock must be held for as long as this lives; its record is kept up to date.
-    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed);
+    // The lock must be held for as long as this lives; its record is kept up to date. levels: 2
+    // to lend each keycode one keysym plain and another with Shift (the keymap must have a
+    // Shift key, and Shift must not be held for the whole text), 1 for one keysym on every level.
+    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
+                 std::size_t levels);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
 
-    // How many keysyms one batch can hold: every spare keycode of the keymap.
-    std::size_t capacity() const { return spare_.size(); }
+    // How many keysyms one batch can hold: every level lent of every spare keycode of the keymap.
+    std::size_t capacity() const { return slots_.size(); }
 
-    // The keycode of each of keysyms (distinct, at most capacity()). A keycode that carries the
-    // keysym already keeps it; the others are bound least recently used first, the same keysym
-    // on every level so that neither Shift nor a client's case conversion can change what it
-    // types, and none sooner than a settle time after the server carried out its last press.
-    Result<std::vector<std::uint8_t>> bind(const std::vector<Keysym>& keysyms);
+    // Where each of keysyms (distinct, at most capacity()) is typed. A level that carries the
+    // keysym already keeps it; the others are bound least recently used first, none sooner than
+    // a settle time after the server carried out its last press. A keycode with one keysym lent
+    // carries it on every level, so that neither Shift nor a client's case conversion changes it.
+    Result<std::vector<KeyPlace>> bind(const std::vector<Keysym>& keysyms);
 
-    // Notes that a lent keycode was pressed (sent, not yet confirmed by the server).
-    void pressed(std::uint8_t keycode);
+    // Notes that a lent key was pressed (sent, not yet confirmed by the server).
+    void pressed(KeyPlace place);
 
     // Once every lent keycode has settled, puts them back as they were. Safe to call twice.
     void give_back();
@@ -56,16 +59,19 @@ public:
 private:
     // Waits for the server to carry out the presses sent so far and stamps them with that moment.
     void confirm_presses();
-    // Rebinds the keys at the indexes, each to its keysyms, one request per run of adjacent keycodes.
-    void write(const std::vector<std::size_t>& indexes, const std::vector<std::vector<Keysym>>& per_key);
+    // The keysyms a spare keycode carries with its slots as they stand: its originals when none is lent.
+    std::vector<Keysym> keysyms_for(std::size_t key) const;
+    // Rebinds the spare keycodes at the indexes, one request per run of adjacent keycodes.
+    void write(std::vector<std::size_t> keys);
 
     xcb_connection_t* connection_;
     KeymapLock& lock_;
     PressTimes& pressed_;
+    std::size_t levels_;
     std::vector<std::uint8_t> spare_;
     std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before
-    std::vector<SpareKey> keys_;                 // what each spare keycode carries now
-    std::vector<bool> unconfirmed_;              // pressed since the server last confirmed
+    std::vector<SpareKey> slots_;                // levels_ per spare keycode: what each level carries now
+    std::vector<bool> unconfirmed_;              // per slot: pressed since the server last confirmed
     int keysyms_per_keycode_;
 };
 

@@ -16,7 +16,7 @@ namespace tovarek::platform::x11 {
 
 using LendingClock = std::chrono::steady_clock;
 
-// One spare keycode as the keyboard knows it.
+// One lent level of a spare keycode (or the whole keycode) as the keyboard knows it.
 struct SpareKey {
     std::optional<Keysym> lent;             // the keysym it carries now; nothing while it is its own
     LendingClock::time_point last_press{};  // the clock's epoch when never pressed
