@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/utf8.h"
 #include "input/actions.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek {
 
@@ -105,11 +105,11 @@ void name_left_out(InputWorker& worker, std::string_view text) {
 Result<void> perform_key_action(InputWorker& worker, const KeyAction& action) {
     if (!worker.device) return Error{"no input device"};
     if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
-        return platform::post_key(*worker.device, *code, action.modifiers);
+        return worker.device->post_key(*code, action.modifiers);
     }
     const std::string& text = std::get<std::string>(action.key);
     name_left_out(worker, text);
-    return platform::type_text(*worker.device, text, action.modifiers);
+    return worker.device->type_text(text, action.modifiers);
 }
 
 Result<void> send_macos_key_tap(InputWorker& worker, std::string_view key) {

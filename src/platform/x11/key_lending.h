@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 
 namespace tovarek::platform::x11 {
 

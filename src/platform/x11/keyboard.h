@@ -16,7 +16,7 @@
 #include "platform/x11/borrowed_keys.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/keymap_lock.h"
-#include "protocol/script_vocabulary.h"
+#include "core/keys.h"
 
 namespace tovarek::platform::x11 {
 
