@@ -38,6 +38,12 @@ bool is_white_space(char32_t code_point);
 std::string_view trim_leading_white_space(std::string_view text);
 std::string_view trim_white_space(std::string_view text);
 
+// The characters no key types: the C0 controls other than tab, line feed and carriage return,
+// DEL, and the C1 controls. Typed text leaves them out and types the rest.
+constexpr bool no_key_types(char32_t c) {
+    return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || (c >= 0x7F && c <= 0x9F);
+}
+
 // True for a byte that begins a code point rather than continuing one.
 constexpr bool starts_code_point(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 

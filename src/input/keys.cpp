@@ -1,9 +1,12 @@
 #include "input/keys.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 #include <variant>
 
+#include "core/log.h"
+#include "core/utf8.h"
 #include "input/actions.h"
 #include "platform/input_device.h"
 
@@ -18,7 +21,9 @@ std::string ascii_lower(std::string_view text) {
 }
 
 std::optional<MacKeyCode> macos_key_code(std::string_view name) {
-    // "+" and "_" share their keys with "=" and "-"; no shift is added for them.
+    // "+" and "_" share their keys with "=" and "-"; no shift is added for them. "delete" is no
+    // name: on a Mac it labels the backspace key, so a phone sending it must not erase forwards.
+    // The page's Del key sends a name the phone app never does.
     static constexpr std::array<std::pair<std::string_view, MacKeyCode>, 16> table{{
         {"up", MacKeyCode::up},
         {"down", MacKeyCode::down},
@@ -31,7 +36,7 @@ std::optional<MacKeyCode> macos_key_code(std::string_view name) {
         {"return", MacKeyCode::return_key},
         {"space", MacKeyCode::space},
         {"backspace", MacKeyCode::backspace},
-        {"delete", MacKeyCode::forward_delete},
+        {"forward_delete", MacKeyCode::forward_delete},
         {"=", MacKeyCode::equal},
         {"+", MacKeyCode::equal},
         {"-", MacKeyCode::minus},
@@ -76,12 +81,35 @@ KeyAction zoom_keys(std::int64_t step) {
     return platform::zoom_shortcut(step > 0 ? platform::Zoom::in : platform::Zoom::out);
 }
 
+namespace {
+
+// Every system's planner leaves out the control characters that no key types and types the
+// rest; the log names each one once per connection.
+void name_left_out(InputWorker& worker, std::string_view text) {
+    std::string named;
+    for (std::string_view rest = text; !rest.empty();) {
+        const DecodedCodePoint next = decode_next(rest);
+        rest.remove_prefix(next.length);
+        const char32_t c = next.code_point;
+        if (!next.valid || !no_key_types(c) || worker.left_out_named.find(c) != std::u32string::npos) continue;
+        worker.left_out_named += c;
+        std::array<char, 16> name{};
+        std::snprintf(name.data(), name.size(), " U+%04X", static_cast<unsigned>(c));
+        named += name.data();
+    }
+    if (!named.empty()) log_error("keys: no key types" + named + "; left out of the text");
+}
+
+}  // namespace
+
 Result<void> perform_key_action(InputWorker& worker, const KeyAction& action) {
     if (!worker.device) return Error{"no input device"};
     if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
         return worker.device->post_key(*code, action.modifiers);
     }
-    return worker.device->type_text(std::get<std::string>(action.key), action.modifiers);
+    const std::string& text = std::get<std::string>(action.key);
+    name_left_out(worker, text);
+    return worker.device->type_text(text, action.modifiers);
 }
 
 Result<void> send_macos_key_tap(InputWorker& worker, std::string_view key) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "core/notices.h"
 #include "core/thread_check.h"
@@ -29,6 +30,7 @@ struct InputWorker {
     Vec2 pointer_velocity;
     Vec2 scroll_remainder;
     double zoom_remainder = 0;
+    std::u32string left_out_named;  // control characters the log has named as left out
     const InputChannel* channel = nullptr;  // the worker's queue, once it runs
 
     // Performs one message. Never fails toward the caller: failures are dropped.

@@ -24,7 +24,7 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
     if (problem) {
         return PanelSnapshot{.status_text = "Not listening",
                              .status_color = no_network_color,
-                             .ip_text = ip.value_or("None"),
+                             .ip_text = ip.value_or("Unavailable"),
                              .first_ip = ip,
                              .listen_problem = std::move(problem),
                              .show_notice = !accessibility_trusted,
@@ -33,7 +33,8 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
     return PanelSnapshot{
         .status_text = !ready ? "Preparing" : reachable ? "Ready" : "No network connection",
         .status_color = !ready ? preparing_color : reachable ? ready_color : no_network_color,
-        .ip_text = ip.value_or("None"),
+        // An empty list may also be a lookup that failed: "Unavailable" is true either way.
+        .ip_text = ip.value_or("Unavailable"),
         .first_ip = ip,
         .listen_problem = std::nullopt,
         .show_notice = !accessibility_trusted,

@@ -20,7 +20,7 @@ inline constexpr Rgb no_network_color{255, 180, 172};
 struct PanelSnapshot {
     std::string status_text;  // "Preparing", "No network connection", "Ready" or "Not listening"
     Rgb status_color;
-    std::string ip_text;      // the shown local address, or "None"
+    std::string ip_text;      // the shown local address, or "Unavailable"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
     std::optional<std::string> listen_problem;  // why phones cannot connect: the port is taken
     bool show_notice = false; // the input permission is missing

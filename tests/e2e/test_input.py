@@ -130,6 +130,33 @@ def test_keys_arrive_in_an_x_client_and_start_no_process(xvfb, start_agent, phon
         recorder.stop()
 
 
+def test_control_characters_are_left_out_and_delete_names_no_key(xvfb, start_agent, phone_factory):
+    agent = start_agent()
+    recorder = Recorder(xvfb.display)
+    try:
+        phone = paired_phone(phone_factory)
+        phone.send({"type": "text_input", "text": "bell\u0007here\u0001 end."})
+        phone.send({"type": "key_tap", "key": "\u0001"})  # nothing left to type
+        # "delete" is the Mac's label of backspace: like any name without a key, nothing is
+        # pressed and nothing is answered.
+        phone.send({"type": "key_tap", "key": "delete"})
+        phone.send({"type": "key_tap", "key": "Delete"})
+        assert phone.no_reply(1.0)
+        # The page's Del key, under its own name.
+        phone.send({"type": "key_tap", "key": "forward_delete"})
+        phone.send({"type": "key_tap", "key": "enter"})
+        settle(lambda: recorder.keys()[-1:] and recorder.keys()[-1]["keysym"] == "Return")
+        keys = recorder.keys()
+        assert "".join(k["text"] for k in keys[:-2]) == "bellhere end."
+        assert [k["keysym"] for k in keys[-2:]] == ["Delete", "Return"]
+        assert phone.no_reply(0.5)
+        # Said once, naming what was left out.
+        log = [line for line in agent.stderr_text().splitlines() if "U+0007" in line or "U+0001" in line]
+        assert len(log) == 1 and "U+0007" in log[0] and "U+0001" in log[0], log
+    finally:
+        recorder.stop()
+
+
 def test_a_long_text_arrives_whole_in_order(xvfb, start_agent, phone_factory):
     agent = start_agent()
     recorder = Recorder(xvfb.display)

@@ -382,6 +382,9 @@ def test_the_key_row_and_a_sticky_shift_type_into_an_xterm(xvfb, phone_page, tmp
         # The modifier was used up by the one key.
         assert sent[-1] == {"type": "key_tap", "key": "enter"}
         assert not browser.js("return document.querySelector('[data-modifier=shift]').classList.contains('on')")
+        # Del erases forwards under a name of its own: "delete" would be the Mac's backspace.
+        press('[data-key="forward_delete"]')
+        wait_for(lambda: browser.sent()[-1] == {"type": "key_tap", "key": "forward_delete"}, what="the Del key")
     finally:
         xterm.terminate()
         xterm.wait(timeout=5)

@@ -249,6 +249,35 @@ def test_refresh_ip_shows_the_new_address(xvfb, start_agent, fake_ifconfig):
     assert report > 20
 
 
+VALUE = (246, 248, 250)
+
+
+def grid_value_widths(shot):
+    """The ink widths of the first grid row's two values (Port, IP). The Port value is the first
+    bright text in the left column below the header; the IP value stands on the same line."""
+    rows = [y for y in range(HEADER_BOTTOM, shot.height)
+            if any(coverage(shot.pixel(x, y), VALUE) >= 0.9 for x in range(18, RIGHT_COLUMN))]
+    assert rows, "no grid values"
+    bottom = next(y for y in rows if y + 1 not in rows)
+    line = range(rows[0] - 3, bottom + 4)  # letters may rise above the digits
+
+    def width(x0, x1):
+        xs = [x for x in range(x0, x1) for y in line if coverage(shot.pixel(x, y), VALUE) >= 0.6]
+        assert xs, f"no value between x {x0} and {x1}"
+        return max(xs) - min(xs) + 1
+
+    return width(18, RIGHT_COLUMN), width(RIGHT_COLUMN, shot.width - 18)
+
+
+def text_width(text):
+    """The ink width of text in the window's font at a large size, drawn by ImageMagick."""
+    out = subprocess.run(["convert", "-font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "-pointsize", "200",
+                          f"label:{text}", "-trim", "-format", "%w", "info:"],
+                         capture_output=True, text=True, check=True, timeout=30).stdout
+    return int(out)
+
+
+
 
 def test_without_an_address_the_window_says_no_network_connection(xvfb, start_agent, fake_ifconfig):
     fake_ifconfig.show("lo: flags=73<UP,LOOPBACK,RUNNING>  mtu 65536\n"
@@ -260,6 +289,11 @@ def test_without_an_address_the_window_says_no_network_connection(xvfb, start_ag
     assert shot.ink(READY) == 0
     # No code to scan: nothing light on the panel's right.
     assert not [y for y in range(shot.height) if shot.pixel(shot.width - 19, y) == (255, 255, 255)]
+    # The IP cell says "Unavailable": beside "38475" in the same font, it is as much wider as
+    # the font makes that word ("None" or an address would not be).
+    port, ip = grid_value_widths(shot)
+    expected = text_width("Unavailable") / text_width("38475")
+    assert abs(ip / port - expected) < 0.08 * expected, (port, ip, expected)
 
 
 def test_without_a_display_the_agent_says_why_and_exits_1(start_agent):

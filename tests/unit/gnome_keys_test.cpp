@@ -32,6 +32,10 @@ TEST(GnomeKeys, TheLayoutDecidesWhatIsTypedAndWhatIsNamed) {
         {"only characters outside the layout", {std::string("日本"), {}}, {}, {}, {"日", "本"}},
         {"a shortcut holds its modifiers", {std::string("a"), {Modifier::command}}, {XKB_KEY_Control_L}, {'a'}, {}},
         {"a key code", {MacKeyCode::return_key, {Modifier::shift}}, {XKB_KEY_Shift_L}, {XKB_KEY_Return}, {}},
+        // No key types these: left out, and not named as the layout's fault.
+        {"control characters no key types", {std::string("be\x07ll\x01!\x7F\xC2\x85"), {}}, {},
+         {'b', 'e', 'l', 'l', XKB_KEY_exclam}, {}},
+        {"only a control character", {std::string("\x1B"), {}}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,7 +50,6 @@ TEST(GnomeKeys, TheLayoutDecidesWhatIsTypedAndWhatIsNamed) {
 TEST(GnomeKeys, AKeyTheLayoutLacksFailsTheWholeAction) {
     EXPECT_FALSE(plan_keys(KeyAction{MacKeyCode::tab, {}}, ascii_layout));
     EXPECT_FALSE(plan_keys(KeyAction{std::string("a"), {Modifier::option}}, [](std::uint32_t k) { return k == 'a'; }));
-    EXPECT_FALSE(plan_keys(KeyAction{std::string("a\x01"), {}}, ascii_layout));  // no key types it
 }
 
 TEST(GnomeKeys, TheDefaultLayoutHasTheLevelsTheDesktopReaches) {

@@ -71,7 +71,11 @@ TEST_F(KeyActions, KeyTapsPostTheirKeys) {
         {"tab", key(MacKeyCode::tab)},
         {"space", key(MacKeyCode::space)},
         {"backspace", key(MacKeyCode::backspace)},
-        {"Delete", key(MacKeyCode::forward_delete)},
+        // The page's Del key has a name of its own; "delete" is the Mac's label for backspace.
+        {"forward_delete", key(MacKeyCode::forward_delete)},
+        {"Forward_Delete", key(MacKeyCode::forward_delete)},
+        {"delete", std::nullopt},
+        {"Delete", std::nullopt},
         {"=", key(MacKeyCode::equal)},
         {"+", key(MacKeyCode::equal)},
         {"-", key(MacKeyCode::minus)},

@@ -37,7 +37,7 @@ void expect_keys(const KeyAction& action, const std::string& what) {
 
 TEST(LinuxKeys, EveryKeyTap) {
     std::vector<std::string> names = {"up", "down", "left", "right", "tab", "esc", "escape", "enter",
-                                      "return", "space", "backspace", "delete", "ENTER", "Tab"};
+                                      "return", "space", "backspace", "forward_delete", "ENTER", "Tab"};
     for (char c = 0x20; c < 0x7F; ++c) names.emplace_back(1, c);
     for (const auto& name : names) {
         const auto action = key_action(name, {});

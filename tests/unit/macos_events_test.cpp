@@ -154,6 +154,10 @@ TEST(MacKeys, TextBecomesChunksOfTwentyUnitsAndReturnAndTabTaps) {
         {"\xC3\xA4", {M::command}, {{carrier_key_code, u"\u00E4", 0x100000}}},  // no ANSI key
         {"ab", {M::shift}, {{carrier_key_code, u"ab", 0x20000}}},               // text, not one key
         {"\n", {M::shift}, {{return_key_code, {}, 0x20000}}},
+        // No key types these: left out, the rest typed.
+        {"bell\x07here\x01 end.", {}, {u(u"bellhere end.")}},
+        {"\x1B\x7F\xC2\x85", {}, {}},
+        {"\x01", {M::command}, {}},
     };
     for (const auto& c : cases) {
         const auto strokes = plan_text(c.text, c.modifiers);

@@ -79,9 +79,25 @@ TEST(OsascriptKeys, CharactersMapToKeysyms) {
         {U'😀', 0x0101F600}, {U'\n', XK_Return}, {U'\r', XK_Return}, {U'\t', XK_Tab},
     };
     for (const auto& [c, keysym] : table) EXPECT_EQ(keysym_for_character(c), keysym) << static_cast<unsigned>(c);
-    for (const char32_t c : {U'\0', U'\x07', U'\x1B', U'\x7F', U'\u0085'}) {
+    for (const char32_t c : {U'\0', U'\x07', U'\x1B', U'\x7F', U'\u0085', U'\u009F'}) {
         EXPECT_FALSE(keysym_for_character(c)) << static_cast<unsigned>(c);
     }
+}
+
+TEST(OsascriptKeys, TextLeavesOutOnlyTheControlCharactersNoKeyTypes) {
+    const std::pair<std::string, std::vector<Keysym>> table[] = {
+        {"a\x07" "b\x01", {XK_a, XK_b}},
+        {"\t\r\n", {XK_Tab, XK_Return, XK_Return}},
+        {"\x1B\x7F\xC2\x80\xC2\x9F", {}},
+        {"\xC2\xA0\xC2\xA0\xD0\x96", {XK_nobreakspace, XK_nobreakspace, 0x01000416}},  // U+00A0 and Ж stay
+        {"", {}},
+    };
+    for (const auto& [text, keysyms] : table) {
+        const auto typed = keysyms_for_text(text);
+        ASSERT_TRUE(typed.ok()) << text;
+        EXPECT_EQ(*typed, keysyms) << text;
+    }
+    EXPECT_FALSE(keysyms_for_text("a\xFF").ok());
 }
 
 TEST(OsascriptBorrowRecord, ReadsBackWhatItWroteAndStopsAtDamage) {

@@ -16,8 +16,8 @@ TEST(PanelSnapshot, FollowsTheSharedStateAndTheTrustQuery) {
         bool show_notice;
     };
     const Case cases[] = {
-        {false, {}, true, "Preparing", {244, 206, 120}, "None", false},
-        {true, {}, true, "No network connection", {255, 180, 172}, "None", false},
+        {false, {}, true, "Preparing", {244, 206, 120}, "Unavailable", false},
+        {true, {}, true, "No network connection", {255, 180, 172}, "Unavailable", false},
         {true, {"10.0.0.7"}, true, "Ready", {128, 230, 160}, "10.0.0.7", false},
         {true, {"10.0.0.7", "192.168.1.20"}, false, "Ready", {128, 230, 160}, "10.0.0.7", true},
         {false, {"172.16.0.3"}, false, "Preparing", {244, 206, 120}, "172.16.0.3", true},
@@ -42,7 +42,7 @@ TEST(PanelSnapshot, SeesChangesMadeThroughAnotherCopy) {
     server.local_ips->set({});
     const PanelSnapshot snapshot = take_snapshot(window, true);
     EXPECT_EQ(snapshot.status_text, "No network connection");
-    EXPECT_EQ(snapshot.ip_text, "None");
+    EXPECT_EQ(snapshot.ip_text, "Unavailable");
 }
 
 TEST(RefreshReport, SaysWhenItLookedAndWhatItFound) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -71,8 +70,8 @@ std::vector<XModifier> x_modifiers_for(const Modifiers& words) {
 std::optional<Keysym> keysym_for_character(char32_t c) {
     if (c == U'\n' || c == U'\r') return XKB_KEY_Return;
     if (c == U'\t') return XKB_KEY_Tab;
-    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;
-    if (c < 0xA0 || c > 0x10FFFF) return std::nullopt;
+    if (no_key_types(c) || c > 0x10FFFF) return std::nullopt;
+    if (c <= 0xFF) return c;  // the Latin-1 keysyms are their characters
     return unicode_keysym_base + c;
 }
 
@@ -83,13 +82,8 @@ Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8) {
         const DecodedCodePoint next = decode_next(utf8);
         if (!next.valid) return Error{"the text is not valid UTF-8"};
         utf8.remove_prefix(next.length);
-        const auto keysym = keysym_for_character(next.code_point);
-        if (!keysym) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(next.code_point));
-            return Error{std::string("no key types the control character ") + name};
-        }
-        keysyms.push_back(*keysym);
+        // A control character no key types is left out; the input worker says which.
+        if (const auto keysym = keysym_for_character(next.code_point)) keysyms.push_back(*keysym);
     }
     return keysyms;
 }

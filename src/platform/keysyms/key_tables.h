@@ -30,11 +30,12 @@ std::optional<XModifier> x_modifier_for(Modifier modifier);
 std::vector<XModifier> x_modifiers_for(const Modifiers& modifiers);
 
 // The keysym that types a character: Return for line breaks, Tab for tabs, the Latin-1
-// keysym where one exists, else the Unicode keysym. Nothing for other control characters.
+// keysym where one exists, else the Unicode keysym. Nothing for the control characters that
+// no key types (no_key_types).
 std::optional<Keysym> keysym_for_character(char32_t c);
 
-// The keysyms that type a text, one per character. Fails on text that is not UTF-8 and on a
-// control character that no key types.
+// The keysyms that type a text, one per character, without the control characters that no key
+// types. Fails, before anything is sent, on text that is not UTF-8.
 Result<std::vector<Keysym>> keysyms_for_text(std::string_view utf8);
 
 // The keys of one zoom step on Linux: Control with plus (zoom in) or minus (zoom out).

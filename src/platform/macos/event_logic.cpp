@@ -121,6 +121,7 @@ Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers&
         if (!next.valid) return Error{"the text is not valid UTF-8"};
         rest.remove_prefix(next.length);
         const char32_t c = next.code_point;
+        if (no_key_types(c)) continue;  // left out, as on every system
         only = ++characters == 1 ? std::optional<char32_t>(c) : std::nullopt;
         if (c == U'\n' || c == U'\r' || c == U'\t') {
             end_chunk();

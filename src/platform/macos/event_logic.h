@@ -125,7 +125,8 @@ struct KeyStroke {
 };
 
 // How text (UTF-8) is typed with the modifiers held: line breaks (CR or LF) as Return and tabs as
-// Tab taps, everything else as Unicode strings in chunks. With modifiers, a single character with
+// Tab taps, the control characters no key types left out, everything else as Unicode strings in
+// chunks. With modifiers, a single character with
 // an ANSI key is that key with the character as its string, so that applications match it as a
 // shortcut. An error, before anything is posted, for text that is not UTF-8.
 Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers);

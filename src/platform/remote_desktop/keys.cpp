@@ -77,15 +77,16 @@ Result<KeyPlan> plan_keys(const KeyAction& action, const std::function<bool(std:
         plan.keys.push_back(static_cast<std::uint32_t>(*keysym));
         return plan;
     }
-    const std::string& text = std::get<std::string>(action.key);
-    const std::vector<Keysym> keysyms = TRY(keysyms_for_text(text));
-    std::size_t at = 0;
-    for (const Keysym keysym : keysyms) {
-        const std::size_t length = decode_next(std::string_view(text).substr(at)).length;
-        const std::string character = text.substr(at, length);
-        at += length;
-        if (layout_types(static_cast<std::uint32_t>(keysym))) {
-            plan.keys.push_back(static_cast<std::uint32_t>(keysym));
+    for (std::string_view rest = std::get<std::string>(action.key); !rest.empty();) {
+        const DecodedCodePoint next = decode_next(rest);
+        if (!next.valid) return Error{"the text is not valid UTF-8"};
+        const std::string character(rest.substr(0, next.length));
+        rest.remove_prefix(next.length);
+        // A control character no key types is left out; the input worker says which.
+        const auto keysym = keysym_for_character(next.code_point);
+        if (!keysym) continue;
+        if (layout_types(static_cast<std::uint32_t>(*keysym))) {
+            plan.keys.push_back(static_cast<std::uint32_t>(*keysym));
         } else if (std::find(plan.skipped.begin(), plan.skipped.end(), character) == plan.skipped.end()) {
             plan.skipped.push_back(character);
         }

@@ -26,57 +26,123 @@ bool sync(xcb_connection_t* connection) {
     return reply != nullptr;
 }
 
-BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock)
-    : connection_(connection), lock_(lock), spare_(keymap.spare), keysyms_per_keycode_(keymap.keysyms_per_keycode) {
-    for (const std::uint8_t keycode : spare_) original_.push_back(keysyms_of(keymap, keycode));
+BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
+                           std::size_t levels)
+    : connection_(connection),
+      lock_(lock),
+      pressed_(pressed),
+      levels_(std::clamp<std::size_t>(levels, 1, 2)),
+      spare_(keymap.spare),
+      unconfirmed_(keymap.spare.size() * levels_, false),
+      keysyms_per_keycode_(keymap.keysyms_per_keycode) {
+    for (const std::uint8_t keycode : spare_) {
+        original_.push_back(keysyms_of(keymap, keycode));
+        for (std::size_t level = 0; level < levels_; ++level) slots_.push_back(SpareKey{std::nullopt, pressed_[keycode]});
+    }
 }
 
 BorrowedKeys::~BorrowedKeys() { give_back(); }
 
-Result<std::vector<std::uint8_t>> BorrowedKeys::bind(const std::vector<Keysym>& keysyms) {
-    if (!lent_.empty()) settle();
-    // The record names both what a keycode carries now and what it is about to carry, so
-    // that a keyboard killed between the two still has its binding undone.
-    std::vector<BorrowRecord> records;
-    for (std::size_t i = 0; i < std::max(lent_.size(), keysyms.size()); ++i) {
-        BorrowRecord record{spare_[i], original_[i], {}};
-        if (i < lent_.size()) record.lent.push_back(lent_[i]);
-        if (i < keysyms.size()) record.lent.push_back(keysyms[i]);
-        records.push_back(std::move(record));
+Result<std::vector<KeyPlace>> BorrowedKeys::bind(const std::vector<Keysym>& keysyms) {
+    const std::vector<std::size_t> chosen = choose_spare_keys(keysyms, slots_);
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < keysyms.size(); ++i) {
+        if (slots_[chosen[i]].lent != keysyms[i]) changed.push_back(chosen[i]);
     }
-    TRY(lock_.record(records));
-    std::vector<std::vector<Keysym>> per_key;
-    for (const Keysym keysym : keysyms) per_key.emplace_back(static_cast<std::size_t>(keysyms_per_keycode_), keysym);
-    write(keysyms.size(), per_key);
-    if (lent_.size() < keysyms.size()) lent_.resize(keysyms.size());
-    std::copy(keysyms.begin(), keysyms.end(), lent_.begin());
-    return std::vector<std::uint8_t>{spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(keysyms.size())};
+    if (!changed.empty()) {
+        confirm_presses();
+        std::this_thread::sleep_until(rebind_allowed_at(slots_, changed, settle_time));
+        std::vector<std::size_t> keys;
+        for (const std::size_t slot : changed) {
+            if (std::find(keys.begin(), keys.end(), slot / levels_) == keys.end()) keys.push_back(slot / levels_);
+        }
+        // The record names both what a keycode carries now and what it is about to carry, so
+        // that a keyboard killed between the two still has its binding undone.
+        std::vector<BorrowRecord> records;
+        for (std::size_t key = 0; key < spare_.size(); ++key) {
+            BorrowRecord record{spare_[key], original_[key], {}};
+            for (std::size_t slot = key * levels_; slot < (key + 1) * levels_; ++slot) {
+                if (slots_[slot].lent) record.lent.push_back(*slots_[slot].lent);
+                for (std::size_t i = 0; i < keysyms.size(); ++i) {
+                    if (chosen[i] == slot && slots_[slot].lent != keysyms[i]) record.lent.push_back(keysyms[i]);
+                }
+            }
+            if (!record.lent.empty()) records.push_back(std::move(record));
+        }
+        TRY(lock_.record(records));
+        for (std::size_t i = 0; i < keysyms.size(); ++i) slots_[chosen[i]].lent = keysyms[i];
+        write(keys);
+    }
+    std::vector<KeyPlace> places;
+    places.reserve(chosen.size());
+    for (const std::size_t slot : chosen) places.push_back(KeyPlace{spare_[slot / levels_], slot % levels_ == 1});
+    return places;
+}
+
+void BorrowedKeys::pressed(KeyPlace place) {
+    const auto found = std::find(spare_.begin(), spare_.end(), place.keycode);
+    if (found == spare_.end()) return;
+    const auto key = static_cast<std::size_t>(found - spare_.begin());
+    unconfirmed_[key * levels_ + (place.shifted && levels_ == 2 ? 1 : 0)] = true;
 }
 
 void BorrowedKeys::give_back() {
-    if (lent_.empty()) return;
-    settle();
-    write(lent_.size(), original_);
-    lent_.clear();
+    std::vector<std::size_t> lent;
+    std::vector<std::size_t> keys;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (!slots_[slot].lent) continue;
+        lent.push_back(slot);
+        if (keys.empty() || keys.back() != slot / levels_) keys.push_back(slot / levels_);
+    }
+    if (lent.empty()) return;
+    confirm_presses();
+    std::this_thread::sleep_until(rebind_allowed_at(slots_, lent, settle_time));
+    for (const std::size_t slot : lent) slots_[slot].lent.reset();
+    write(keys);
     sync(connection_);
     lock_.clear();
 }
 
-void BorrowedKeys::write(std::size_t count, const std::vector<std::vector<Keysym>>& per_key) {
-    std::size_t start = 0;
-    while (start < count) {
-        std::size_t end = start + 1;
-        while (end < count && spare_[end] == spare_[end - 1] + 1) ++end;
-        std::vector<xcb_keysym_t> syms;
-        for (std::size_t i = start; i < end; ++i) syms.insert(syms.end(), per_key[i].begin(), per_key[i].end());
-        change_mapping(connection_, spare_[start], end - start, keysyms_per_keycode_, syms);
-        start = end;
+void BorrowedKeys::confirm_presses() {
+    if (std::find(unconfirmed_.begin(), unconfirmed_.end(), true) == unconfirmed_.end()) return;
+    // The settle time counts from when the server has the presses, not from when they were sent.
+    sync(connection_);
+    const auto now = LendingClock::now();
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (!unconfirmed_[slot]) continue;
+        slots_[slot].last_press = now;
+        pressed_[spare_[slot / levels_]] = now;
+        unconfirmed_[slot] = false;
     }
 }
 
-void BorrowedKeys::settle() {
-    sync(connection_);
-    std::this_thread::sleep_for(settle_time);
+std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {
+    const auto& plain = slots_[key * levels_].lent;
+    const auto& shifted = levels_ == 2 ? slots_[key * levels_ + 1].lent : std::nullopt;
+    if (!plain && !shifted) return original_[key];
+    // The first group's two levels, repeated over the other groups so that no group switch changes them.
+    std::vector<Keysym> syms(static_cast<std::size_t>(keysyms_per_keycode_));
+    for (std::size_t i = 0; i < syms.size(); ++i) {
+        const bool second = i % 2 == 1;
+        syms[i] = second && shifted ? *shifted : plain ? *plain : *shifted;
+    }
+    return syms;
+}
+
+void BorrowedKeys::write(std::vector<std::size_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    std::size_t start = 0;
+    while (start < keys.size()) {
+        std::size_t end = start + 1;
+        while (end < keys.size() && spare_[keys[end]] == spare_[keys[end - 1]] + 1) ++end;
+        std::vector<xcb_keysym_t> syms;
+        for (std::size_t i = start; i < end; ++i) {
+            const std::vector<Keysym> key_syms = keysyms_for(keys[i]);
+            syms.insert(syms.end(), key_syms.begin(), key_syms.end());
+        }
+        change_mapping(connection_, spare_[keys[start]], end - start, keysyms_per_keycode_, syms);
+        start = end;
+    }
 }
 
 Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector<BorrowRecord>& records) {
@@ -89,11 +155,12 @@ Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
         const int count = xcb_get_keyboard_mapping_keysyms_length(reply.get());
         if (count < 1) continue;
-        const xcb_keysym_t first = syms[0];
-        // The server may drop the copies on levels beyond its groups: no symbol there still matches.
+        // Every symbol it carries is one that was lent. The server may drop the copies on levels
+        // beyond its groups: no symbol there still matches.
         const bool still_lent =
-            first != 0 && std::find(r.lent.begin(), r.lent.end(), first) != r.lent.end() &&
-            std::all_of(syms, syms + count, [&](xcb_keysym_t k) { return k == first || k == 0; });
+            std::any_of(syms, syms + count, [](xcb_keysym_t k) { return k != 0; }) &&
+            std::all_of(syms, syms + count,
+                        [&](xcb_keysym_t k) { return k == 0 || std::find(r.lent.begin(), r.lent.end(), k) != r.lent.end(); });
         if (!still_lent) continue;
         const std::vector<xcb_keysym_t> original(r.original.begin(), r.original.end());
         change_mapping(connection, r.keycode, 1, static_cast<int>(original.size()), original);

@@ -4,12 +4,14 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/result.h"
+#include "platform/x11/key_lending.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/keymap_lock.h"
 
@@ -24,36 +26,53 @@ inline constexpr std::chrono::milliseconds settle_time{300};
 // is broken.
 bool sync(xcb_connection_t* connection);
 
+// When each keycode was last pressed (as the server confirmed it), kept by a keyboard from one
+// text to the next so that the least recently used keycodes are lent first.
+using PressTimes = std::array<LendingClock::time_point, 256>;
+
 class BorrowedKeys {
 public:
-    // The lock must be held for as long as this lives; its record is kept up to date.
-    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock);
+    // The lock must be held for as long as this lives; its record is kept up to date. levels: 2
+    // to lend each keycode one keysym plain and another with Shift (the keymap must have a
+    // Shift key, and Shift must not be held for the whole text), 1 for one keysym on every level.
+    BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
+                 std::size_t levels);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
 
-    // How many keysyms one batch can hold.
-    std::size_t capacity() const { return spare_.size(); }
+    // How many keysyms one batch can hold: every level lent of every spare keycode of the keymap.
+    std::size_t capacity() const { return slots_.size(); }
 
-    // Binds keysyms[i] to its own spare keycode, the same keysym on every level so that neither
-    // Shift nor a client's case conversion can change what it types. A previous batch is given
-    // time to be read first. Requires keysyms.size() <= capacity().
-    Result<std::vector<std::uint8_t>> bind(const std::vector<Keysym>& keysyms);
+    // Where each of keysyms (distinct, at most capacity()) is typed. A level that carries the
+    // keysym already keeps it; the others are bound least recently used first, none sooner than
+    // a settle time after the server carried out its last press. A keycode with one keysym lent
+    // carries it on every level, so that neither Shift nor a client's case conversion changes it.
+    Result<std::vector<KeyPlace>> bind(const std::vector<Keysym>& keysyms);
 
-    // After a pause, puts the borrowed keycodes back as they were. Safe to call twice.
+    // Notes that a lent key was pressed (sent, not yet confirmed by the server).
+    void pressed(KeyPlace place);
+
+    // Once every lent keycode has settled, puts them back as they were. Safe to call twice.
     void give_back();
 
 private:
-    // Writes one keysym list per keycode, one request for each run of adjacent keycodes.
-    void write(std::size_t count, const std::vector<std::vector<Keysym>>& per_key);
-    void settle();
+    // Waits for the server to carry out the presses sent so far and stamps them with that moment.
+    void confirm_presses();
+    // The keysyms a spare keycode carries with its slots as they stand: its originals when none is lent.
+    std::vector<Keysym> keysyms_for(std::size_t key) const;
+    // Rebinds the spare keycodes at the indexes, one request per run of adjacent keycodes.
+    void write(std::vector<std::size_t> keys);
 
     xcb_connection_t* connection_;
     KeymapLock& lock_;
+    PressTimes& pressed_;
+    std::size_t levels_;
     std::vector<std::uint8_t> spare_;
     std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before
+    std::vector<SpareKey> slots_;                // levels_ per spare keycode: what each level carries now
+    std::vector<bool> unconfirmed_;              // per slot: pressed since the server last confirmed
     int keysyms_per_keycode_;
-    std::vector<Keysym> lent_;  // what the first lent_.size() spare keycodes carry now
 };
 
 // Puts back each recorded keycode that still carries a keysym its keyboard lent, on every

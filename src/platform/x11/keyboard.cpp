@@ -72,41 +72,38 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
     }
     const Keymap& map = *TRY(current_keymap());
     const auto find = [&map](Keysym keysym) { return find_keysym(map, keysym); };
-    const TypingPlan plan = TRY(plan_typing(keysyms, x_modifiers_for(modifiers), find, map.spare.size()));
-
-    Result<void> typed;
-    bool borrowed_any = false;
+    // Every spare keycode may be lent at once, each with a keysym plain and another with Shift
+    // unless Shift is held throughout: most texts then need one binding only.
+    const std::vector<XModifier> x_modifiers = x_modifiers_for(modifiers);
+    const bool shift_held = std::find(x_modifiers.begin(), x_modifiers.end(), XModifier::shift) != x_modifiers.end();
+    const std::size_t levels = !shift_held && modifier_key(XModifier::shift, find) ? 2 : 1;
+    const TypingPlan plan = TRY(plan_typing(keysyms, x_modifiers, find, map.spare.size() * levels));
+    const bool borrows = std::any_of(plan.batches.begin(), plan.batches.end(),
+                                     [](const TypingBatch& batch) { return !batch.borrowed.empty(); });
     {
         // Declared before the held keys, so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(connection_, map, *lock_);
+        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, levels);
+        // The lent keycodes change the keymap: it is read again next time (map is not used below).
+        if (borrows) keymap_.reset();
         HeldKeys held(connection_);
         for (const std::uint32_t keycode : plan.modifier_keys) held.press(keycode);
         for (const TypingBatch& batch : plan.batches) {
-            std::vector<std::uint8_t> lent;
-            if (!batch.borrowed.empty()) {
-                borrowed_any = true;
-                auto bound = borrowed.bind(batch.borrowed);
-                if (!bound) {
-                    typed = bound.error();
-                    break;
-                }
-                lent = std::move(*bound);
-            }
+            std::vector<KeyPlace> lent;
+            if (!batch.borrowed.empty()) lent = TRY(borrowed.bind(batch.borrowed));
             for (const PlannedStroke& stroke : batch.strokes) {
-                const std::uint32_t keycode = stroke.place ? stroke.place->keycode : lent[stroke.slot];
-                const bool add_shift = stroke.place && stroke.place->shifted && !plan.shift_held;
+                const KeyPlace place = stroke.place ? *stroke.place : lent[stroke.slot];
+                const bool add_shift = place.shifted && !plan.shift_held;
                 if (add_shift) held.press(*plan.shift_key);
-                held.press(keycode);
+                held.press(place.keycode);
                 held.release();
                 if (add_shift) held.release();
+                if (!stroke.place) borrowed.pressed(place);
             }
             xcb_flush(connection_);
         }
     }
-    // The lent keycodes changed the keymap twice; it is read again next time.
-    if (borrowed_any) keymap_.reset();
     if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
-    return typed;
+    return {};
 }
 
 Result<void> Keyboard::tap(MacKeyCode code, const Modifiers& modifiers) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/x11/borrowed_keys.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/keymap_lock.h"
 #include "core/keys.h"
@@ -43,6 +44,7 @@ private:
     std::string display_name_;
     std::optional<KeymapLock> lock_;
     std::optional<Keymap> keymap_;
+    PressTimes press_times_{};  // when each keycode this keyboard lent was last pressed
 };
 
 }  // namespace tovarek::platform::x11

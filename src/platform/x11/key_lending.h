@@ -1,0 +1,36 @@
+#pragma once
+
+// Which spare keycodes a batch of borrowed keysyms is typed on. An application translates a key
+// with the keymap it fetched when it last saw the keymap change, so one that reads late (a busy
+// machine) types the wrong character if the keycode was bound again meanwhile: keycodes are
+// therefore bound as rarely, and as long after their last press, as can be. Pure: no display.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/keysyms/key_tables.h"
+
+namespace tovarek::platform::x11 {
+
+using LendingClock = std::chrono::steady_clock;
+
+// One lent level of a spare keycode (or the whole keycode) as the keyboard knows it.
+struct SpareKey {
+    std::optional<Keysym> lent;             // the keysym it carries now; nothing while it is its own
+    LendingClock::time_point last_press{};  // the clock's epoch when never pressed
+};
+
+// For each of keysyms (distinct, at most spare.size()), the index of the spare key it is typed on.
+// A key already carrying the keysym keeps it. The other keysyms take the keys that carry nothing
+// this batch needs, least recently pressed first; between keys pressed as long ago, one carrying
+// nothing goes before one whose keysym a later batch may want again.
+std::vector<std::size_t> choose_spare_keys(const std::vector<Keysym>& keysyms, const std::vector<SpareKey>& spare);
+
+// The earliest moment the keys at the indexes changed may be bound anew: settle after the latest
+// of their last presses.
+LendingClock::time_point rebind_allowed_at(const std::vector<SpareKey>& spare, const std::vector<std::size_t>& changed,
+                                           LendingClock::duration settle);
+
+}  // namespace tovarek::platform::x11
