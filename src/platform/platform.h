@@ -134,10 +134,6 @@ void open_screen_recording_settings();
 // into that list). Nothing on Linux.
 void ask_for_screen_capture_permission();
 
-// Shows the user where the agent is allowed to control other applications (macOS: Privacy &
-// Security > Automation). Returns once the helper exited; nothing on Linux.
-void open_automation_settings();
-
 // Makes the agent's own helper programs findable (Linux: appends libexec/tovarek
 // beside the binary to the end of PATH) and reads what the input workers need from the
 // main thread (macOS: the double-click interval). Called once at start on the main

@@ -9,14 +9,17 @@ add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
   ${TOVAREK_MACOS_DIR}/autostart.mm
   ${TOVAREK_MACOS_DIR}/environment.mm
+  ${TOVAREK_MACOS_DIR}/keyboard_layout.mm
   ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
   tovarek_platform_api tovarek_platform_macos_logic tovarek_core
-  "-framework ApplicationServices"  # AXIsProcessTrusted, AXIsProcessTrustedWithOptions
-  "-framework CoreGraphics"         # CGEvent*, CGEventTapCreate, CGGetActiveDisplayList, CGDisplayBounds, CG*Access
+  "-framework ApplicationServices"  # the umbrella of CoreGraphics and HIServices the sources include
+  "-framework CoreGraphics"         # CGEvent*, CGGetActiveDisplayList, CGDisplayBounds, CG*Access
   "-framework CoreFoundation"       # CFRelease, CFPreferences (the build a permission was given to)
-  "-framework AppKit"               # NSEvent
+  "-framework AppKit"               # NSEvent, NSAppearance
   "-framework ServiceManagement"    # SMAppService (start at login)
+  "-framework Carbon"               # TISCopyCurrentKeyboardLayoutInputSource, UCKeyTranslate, LMGetKbdType
+  "-framework Security"             # SecCodeCopySelf (the signature a permission was given to)
   "-framework Foundation")          # NSThread
 # Manual reference counting, not ARC, for the event code above all: a media key posts the CGEvent
 # that [NSEvent CGEvent] returns, which the NSEvent owns. Under ARC the compiler may release the

@@ -38,7 +38,4 @@ void ask_for_input_permission() {}
 void remember_permission_allowed(Permission) {}
 bool permission_allowed_to_other_build(Permission) { return false; }
 
-// Scripts run through the agent's own osascript helper, which needs no permission.
-void open_automation_settings() {}
-
 }  // namespace tovarek::platform
