@@ -40,6 +40,14 @@ else()
   set(tovarek_default_identity "-")
 endif()
 set(TOVAREK_CODESIGN_IDENTITY "${tovarek_default_identity}" CACHE STRING "codesign identity for Tovarek.app; - signs ad hoc")
+# With an identity, the signature Apple's notary service takes: the hardened runtime (the app needs
+# none of its exceptions: no JIT, no libraries of others, no Apple events) and a secure timestamp.
+# Cached, so that the install script (cmake/packaging_macos.cmake, at the top level) signs alike.
+if(TOVAREK_CODESIGN_IDENTITY STREQUAL "-")
+  set(TOVAREK_CODESIGN_ARGS --force --sign - CACHE INTERNAL "")
+else()
+  set(TOVAREK_CODESIGN_ARGS --force --sign ${TOVAREK_CODESIGN_IDENTITY} --options runtime --timestamp CACHE INTERNAL "")
+endif()
 
 # Makes the executable target the application bundle bin/Tovarek.app. Called from the directory
 # that defines the target, as custom commands on a target must be.
@@ -81,6 +89,6 @@ function(tovarek_macos_bundle target)
 
   # Seals the executable, Info.plist and the icon into one signature.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND codesign --force --sign ${TOVAREK_CODESIGN_IDENTITY} $<TARGET_BUNDLE_DIR:${target}>
+    COMMAND codesign ${TOVAREK_CODESIGN_ARGS} $<TARGET_BUNDLE_DIR:${target}>
     VERBATIM)
 endfunction()
