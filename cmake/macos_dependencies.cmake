@@ -8,7 +8,6 @@ set(IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui CACHE PATH "Dear ImGui sourc
 set(STB_DIR ${CMAKE_SOURCE_DIR}/third_party/stb CACHE PATH "stb source checkout (stb_image.h)")
 set(GLFW_DIR ${CMAKE_SOURCE_DIR}/third_party/glfw CACHE PATH "GLFW source checkout at tag 3.3.8")
 set(QRENCODE_DIR ${CMAKE_SOURCE_DIR}/third_party/qrencode CACHE PATH "libqrencode source checkout at tag v4.1.1")
-set(SODIUM_DIR ${CMAKE_SOURCE_DIR}/third_party/libsodium CACHE PATH "libsodium source checkout at tag 1.0.18-RELEASE")
 
 if(NOT EXISTS ${IMGUI_DIR}/imgui.cpp OR NOT EXISTS ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
   message(FATAL_ERROR
@@ -58,35 +57,6 @@ if(EXISTS ${QRENCODE_DIR}/qrencode.c)
     MAJOR_VERSION=4 MINOR_VERSION=1 MICRO_VERSION=1 VERSION="4.1.1")
   target_compile_options(qrencode PRIVATE -w)
   add_library(PkgConfig::QRENCODE ALIAS qrencode)
-endif()
-
-# libsodium's library sources, compiled as its own build does on macOS but without assembly or
-# processor-specific code, so that the same sources serve arm64 and x86_64 in one universal
-# library: the portable implementations, which are what a phone's handful of messages needs. The
-# target has the name pkg-config gives it elsewhere.
-if(EXISTS ${SODIUM_DIR}/src/libsodium/include/sodium/version.h.in)
-  file(GLOB_RECURSE sodium_sources ${SODIUM_DIR}/src/libsodium/*.c)
-  add_library(sodium STATIC ${sodium_sources})
-  # version.h, as libsodium's configure writes it for 1.0.18 (library version 10.3, the full library).
-  set(VERSION 1.0.18)
-  set(SODIUM_LIBRARY_VERSION_MAJOR 10)
-  set(SODIUM_LIBRARY_VERSION_MINOR 3)
-  set(SODIUM_LIBRARY_MINIMAL_DEF "")
-  set(sodium_generated ${CMAKE_BINARY_DIR}/third_party/libsodium/include)
-  configure_file(${SODIUM_DIR}/src/libsodium/include/sodium/version.h.in ${sodium_generated}/sodium/version.h @ONLY)
-  target_include_directories(sodium SYSTEM PUBLIC ${sodium_generated} ${SODIUM_DIR}/src/libsodium/include)
-  target_include_directories(sodium PRIVATE ${sodium_generated}/sodium ${SODIUM_DIR}/src/libsodium/include/sodium)
-  target_compile_definitions(sodium PUBLIC SODIUM_STATIC=1)
-  # What configure finds on macOS (arm64 and x86_64 alike: little-endian, 128-bit integers);
-  # random bytes come from /dev/urandom.
-  target_compile_definitions(sodium PRIVATE CONFIGURED=1 NATIVE_LITTLE_ENDIAN=1 HAVE_TI_MODE=1
-    HAVE_ATOMIC_OPS=1 HAVE_C11_MEMORY_FENCES=1 HAVE_INTTYPES_H=1 HAVE_STDINT_H=1 TLS=_Thread_local
-    HAVE_ARC4RANDOM=1 HAVE_ARC4RANDOM_BUF=1 HAVE_CATCHABLE_ABRT=1 HAVE_CATCHABLE_SEGV=1
-    HAVE_CLOCK_GETTIME=1 HAVE_GETPID=1 HAVE_MADVISE=1 HAVE_MEMSET_S=1 HAVE_MLOCK=1 HAVE_MMAP=1
-    HAVE_MPROTECT=1 HAVE_NANOSLEEP=1 HAVE_POSIX_MEMALIGN=1 HAVE_PTHREAD=1 HAVE_PTHREAD_PRIO_INHERIT=1
-    HAVE_RAISE=1 HAVE_SYSCONF=1 HAVE_SYS_MMAN_H=1 HAVE_SYS_PARAM_H=1 HAVE_WEAK_SYMBOLS=1)
-  target_compile_options(sodium PRIVATE -w)
-  add_library(PkgConfig::SODIUM ALIAS sodium)
 endif()
 
 # OpenGL is a system framework. Apple marks it deprecated since macOS 10.14; it still works, and
