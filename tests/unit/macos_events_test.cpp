@@ -108,6 +108,14 @@ TEST(MacosMediaKeys, PressThenReleaseWithTheKeyTypeAndStateInData1) {
     }
 }
 
+TEST(MacosMediaKeys, BrightnessKeyCodesArePostedAsMediaKeys) {
+    EXPECT_EQ(media_key_instead_of(MacKeyCode::brightness_up), MediaKey::brightness_up);
+    EXPECT_EQ(media_key_instead_of(MacKeyCode::brightness_down), MediaKey::brightness_down);
+    for (const MacKeyCode key : {MacKeyCode::volume_up, MacKeyCode::up, MacKeyCode::fn, MacKeyCode::media_next}) {
+        EXPECT_EQ(media_key_instead_of(key), std::nullopt) << static_cast<int>(key);
+    }
+}
+
 TEST(MacKeys, FlagsOfEachModifier) {
     using M = Modifier;
     struct Case {

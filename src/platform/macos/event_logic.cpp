@@ -86,6 +86,14 @@ std::array<MediaKeyEvent, 2> media_key_events(MediaKey key) {
     return {event(key_down_state), event(key_up_state)};
 }
 
+std::optional<MediaKey> media_key_instead_of(MacKeyCode key) {
+    switch (key) {
+    case MacKeyCode::brightness_up: return MediaKey::brightness_up;
+    case MacKeyCode::brightness_down: return MediaKey::brightness_down;
+    default: return std::nullopt;
+    }
+}
+
 std::uint64_t key_flags(const Modifiers& modifiers) {
     std::uint64_t flags = 0;
     for (const Modifier modifier : modifiers) {

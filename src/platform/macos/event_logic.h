@@ -79,6 +79,11 @@ struct MediaKeyEvent {
 // The press, then the release.
 std::array<MediaKeyEvent, 2> media_key_events(MediaKey key);
 
+// The brightness keys' codes (144 and 145) are no virtual key codes of HIToolbox's Events.h: a key
+// event with them does nothing. Posted as the keyboard's media keys instead; nothing for any
+// other key.
+std::optional<MediaKey> media_key_instead_of(MacKeyCode key);
+
 // The modifier flags a key event carries (CGEventFlags, CGEventTypes.h): kCGEventFlagMaskShift,
 // ...Control, ...Alternate (option), ...Command and ...SecondaryFn.
 inline constexpr std::uint64_t flag_shift = 1u << 17;

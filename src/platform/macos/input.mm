@@ -338,6 +338,10 @@ Result<void> post_stroke(const InputDevice& device, const macos::KeyStroke& stro
 }  // namespace
 
 Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
+    if (const auto media = macos::media_key_instead_of(key)) {
+        if (!post_media_key(device, *media)) return Error{"cannot make a media key event"};
+        return {};
+    }
     return post_stroke(device, {static_cast<std::uint16_t>(key), {}, macos::key_flags(modifiers)});
 }
 
