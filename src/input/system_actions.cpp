@@ -36,7 +36,8 @@ void take_screenshot() {
     // and on for the others.
     std::vector<std::filesystem::path> paths;
     std::vector<std::string> command{"screencapture", "-x"};
-    for (std::size_t i = 0; i < platform::screenshot_file_count(); ++i) {
+    const std::size_t files = platform::screenshot_file_count();
+    for (std::size_t i = 0; i < files; ++i) {
         const auto path = reserve_screenshot_file(platform::screenshot_folder(*home), local);
         if (!path) {
             log_error("Screenshot not taken: " + path.error().message);
