@@ -21,10 +21,13 @@ endfunction()
 if(EXISTS ${SODIUM_DIR}/src/libsodium/include/sodium/version.h.in)
   file(GLOB_RECURSE sodium_sources ${SODIUM_DIR}/src/libsodium/*.c)
   add_library(sodium STATIC ${sodium_sources})
-  set(sodium_generated ${CMAKE_BINARY_DIR}/third_party/libsodium/include)
-  tovarek_sodium_version_header(${sodium_generated}/sodium/version.h)
-  target_include_directories(sodium SYSTEM PUBLIC ${sodium_generated} ${SODIUM_DIR}/src/libsodium/include)
-  target_include_directories(sodium PRIVATE ${sodium_generated}/sodium ${SODIUM_DIR}/src/libsodium/include/sodium)
+  # The headers, with version.h beside the ones that include it, in the build folder: the
+  # checkout stays exactly as fetched.
+  set(sodium_include ${CMAKE_BINARY_DIR}/third_party/libsodium/include)
+  file(COPY ${SODIUM_DIR}/src/libsodium/include/ DESTINATION ${sodium_include} FILES_MATCHING PATTERN "*.h")
+  tovarek_sodium_version_header(${sodium_include}/sodium/version.h)
+  target_include_directories(sodium SYSTEM PUBLIC ${sodium_include})
+  target_include_directories(sodium PRIVATE ${sodium_include}/sodium)
   target_compile_definitions(sodium PUBLIC SODIUM_STATIC=1)
   # What configure finds on macOS (arm64 and x86_64 alike: little-endian, 128-bit integers);
   # random bytes come from /dev/urandom.
