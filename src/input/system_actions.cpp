@@ -46,12 +46,13 @@ void take_screenshot() {
         paths.push_back(*path);
         command.push_back(path->string());
     }
-    if (!paths.empty()) static_cast<void>(run_child(command, ChildStreams::inherit));
+    if (paths.empty()) return;
+    const auto captured = run_child(command, ChildStreams::inherit);
     std::error_code ignored;
-    // Each name was kept with an empty file; a display that was not captured (one unplugged
-    // meanwhile, a failed capture) leaves nothing behind.
-    for (const auto& path : paths) {
-        if (std::filesystem::file_size(path, ignored) == 0) std::filesystem::remove(path, ignored);
+    // Each name was kept with an empty file; a failed capture, or a display that was not captured
+    // (one unplugged meanwhile), leaves nothing behind.
+    for (std::size_t i = captured ? 1 : 0; i < paths.size(); ++i) {
+        if (std::filesystem::file_size(paths[i], ignored) == 0) std::filesystem::remove(paths[i], ignored);
     }
 }
 
