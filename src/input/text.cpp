@@ -6,7 +6,7 @@
 #include "core/utf8.h"
 #include "input/actions.h"
 #include "input/keys.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek {
 
@@ -41,7 +41,7 @@ void perform(InputWorker& worker, const ClientMessage::DeleteBackward& message) 
     for (std::uint64_t left = std::min(message.count, max_delete_taps); left > 0;) {
         if (worker.stopping() || worker.phone_gone()) return;
         const std::uint64_t now = std::min(left, delete_slice_taps);
-        if (!platform::delete_backward(*worker.device, now)) return;
+        if (!worker.device->delete_backward(now)) return;
         left -= now;
     }
 }

@@ -2,8 +2,7 @@
 // the main thread for the input workers.
 #include <string>
 
-#include "platform/displays.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
 #include "platform/macos/keyboard_layout.h"
 #include "platform/macos/start_settings.h"
 

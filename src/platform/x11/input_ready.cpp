@@ -1,11 +1,12 @@
-// Linux (X11): whether input can be posted, and the screen capture permission.
+// Linux (X11): whether input can be posted. Xlib here, apart from the XCB device: its macros
+// (None, True, Bool) would clash there.
 #include <X11/Xlib.h>
 
 #include <memory>
 
-#include "platform/linux/backend.h"
+#include "platform/x11/input.h"
 
-namespace tovarek::platform {
+namespace tovarek::platform::x11 {
 namespace {
 
 struct DisplayCloser {
@@ -13,8 +14,6 @@ struct DisplayCloser {
 };
 
 }  // namespace
-
-namespace x11 {
 
 bool input_ready() {
     // The window asks twice a second, so the connection is opened once and kept; only the
@@ -26,16 +25,4 @@ bool input_ready() {
     return XQueryExtension(display.get(), "XTEST", &opcode, &first_event, &first_error) == True;
 }
 
-}  // namespace x11
-
-// The screencapture helper reads the root window, which every X client may do.
-bool screen_capture_allowed() { return true; }
-void open_screen_recording_settings() {}
-void ask_for_screen_capture_permission() {}
-
-// X11 and Wayland ask no permission of their own that a build could lose.
-void ask_for_input_permission() {}
-void remember_permission_allowed(Permission) {}
-bool permission_allowed_to_other_build(Permission) { return false; }
-
-}  // namespace tovarek::platform
+}  // namespace tovarek::platform::x11
