@@ -34,7 +34,7 @@ install(SCRIPT ${PROJECT_SOURCE_DIR}/packaging/linux/install_desktop_entry.cmake
 # The Debian package: tovarek_<version>_<arch>.deb in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovarek)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${TOVAREK_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tovarek maintainers <maintainers@tovarek.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "use a phone as a touchpad and keyboard for this computer")
 set(CPACK_PACKAGE_DESCRIPTION

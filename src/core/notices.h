@@ -15,9 +15,6 @@ enum class NoticeKind : std::uint8_t {
     sound_server_missing,
     // A command that input waits for is slow (a consent dialog?), or was ended at its time limit.
     slow_command,
-    // macOS refused a script the permission to control another application (Privacy & Security >
-    // Automation); the window offers a button to that list.
-    automation_refused,
 };
 
 struct Notice {

@@ -85,7 +85,7 @@ public:
             watch_.notices->raise({NoticeKind::slow_command,
                                    program_ + " did not finish within " + whole_seconds(watch_.limit) +
                                        " s and was ended. If the system asked for your consent, allow Tovarek "
-                                       "(on a Mac: System Settings, Privacy & Security, Automation) and try again."});
+                                       "and try again."});
         } else if (told_slow_ || told_before()) {
             watch_.notices->clear(NoticeKind::slow_command);
         }

@@ -111,6 +111,7 @@ void InputChannel::close_sending() {
     {
         std::lock_guard lock(mutex_);
         sending_closed_ = true;
+        sending_closed_now_.store(true, std::memory_order_relaxed);
         news_.store(true, std::memory_order_release);
         wake = receiver_sleeping_;
     }

@@ -88,6 +88,10 @@ public:
     // Whether abandon() was called; the receiver asks between the messages of a batch.
     bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
 
+    // Whether the sending side has closed (the phone has gone); the receiver asks between the
+    // steps of a long action.
+    bool sending_closed() const { return sending_closed_now_.load(std::memory_order_relaxed); }
+
     // Whether the receiver has ended.
     bool ended();
 
@@ -105,6 +109,7 @@ private:
     // for news without taking the lock.
     std::atomic<bool> news_{false};
     std::atomic<bool> abandoned_{false};
+    std::atomic<bool> sending_closed_now_{false};  // sending_closed_, readable without the lock
     std::size_t peak_length_ = 0;
     std::size_t peak_bytes_ = 0;
     // Sent and not yet performed: in the queue, and in the receiver's hands.

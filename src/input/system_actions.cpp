@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/process.h"
@@ -33,33 +34,41 @@ void take_screenshot() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
-    const auto path = reserve_screenshot_file(platform::screenshot_folder(*home), local);
-    if (!path) {
-        log_error("Screenshot not taken: " + path.error().message);
-        return;
+    // One file per display, named as the system names them: the main display's first, then " (2)"
+    // and on for the others.
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::string> command{"screencapture", "-x"};
+    const std::size_t files = platform::screenshot_file_count();
+    for (std::size_t i = 0; i < files; ++i) {
+        const auto path = reserve_screenshot_file(platform::screenshot_folder(*home), local);
+        if (!path) {
+            log_error("Screenshot not taken: " + path.error().message);
+            break;
+        }
+        paths.push_back(*path);
+        command.push_back(path->string());
     }
-    const auto captured = run_child({"screencapture", "-x", path->string()}, ChildStreams::inherit);
+    if (paths.empty()) return;
+    const auto captured = run_child(command, ChildStreams::inherit);
     std::error_code ignored;
-    // The name was kept with an empty file; a capture that wrote nothing leaves nothing behind.
-    if (!captured && std::filesystem::file_size(*path, ignored) == 0) std::filesystem::remove(*path, ignored);
+    // Each name was kept with an empty file; a failed capture, or a display that was not captured
+    // (one unplugged meanwhile), leaves nothing behind.
+    for (std::size_t i = captured ? 1 : 0; i < paths.size(); ++i) {
+        if (std::filesystem::file_size(paths[i], ignored) == 0) std::filesystem::remove(paths[i], ignored);
+    }
 }
 
 void toggle_mute(InputWorker& worker) {
     const auto target = mute_toggle_target(
         run_osascript(std::string(volume_script_text(VolumeScript::query_muted)), worker.notices.get()));
-    // With its error output, so that a refused permission can be told from other failures.
-    const auto changed =
-        run_osascript(set_mute_script(target), worker.notices.get(), ChildStreams::capture_output_and_error);
+    // The volume commands are osascript's own (Standard Additions), sent to no other
+    // application, so macOS asks no Automation permission for them.
+    const auto changed = run_osascript(set_mute_script(target), worker.notices.get());
     if (changed) {
         worker.notices->clear(NoticeKind::sound_server_missing);
-        worker.notices->clear(NoticeKind::automation_refused);
-    } else if (changed.error().kind == ErrorKind::refused) {
-        if (worker.notices->raise({NoticeKind::automation_refused, std::string(automation_refused_text)})) {
-            log_error("Mute: " + changed.error().message);
-        }
     } else if (worker.notices->raise({NoticeKind::sound_server_missing,
-                                      "Mute does nothing: no sound server answered (PulseAudio or PipeWire, "
-                                      "through pactl). Volume up and down still work."})) {
+                                      "Mute does nothing: the sound server did not answer (" + changed.error().message +
+                                          "). Volume up and down still work."})) {
         // Volume up and down still work without a sound server (they are keys); mute says why it cannot.
         log_error("Mute: " + changed.error().message);
     }

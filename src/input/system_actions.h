@@ -25,11 +25,6 @@ MuteState mute_toggle_target(const Result<std::string>& query_output);
 // "set volume with output muted" or "set volume without output muted".
 std::string set_mute_script(MuteState state);
 
-// What the window says then; its button opens Privacy & Security > Automation.
-inline constexpr std::string_view automation_refused_text =
-    "macOS did not let Tovarek run its script, so the mute toggle did nothing. Allow Tovarek in "
-    "System Settings > Privacy & Security > Automation.";
-
 // The keys an action presses; nothing for the screenshot and the mute toggle, which are
 // not key presses.
 std::optional<KeyAction> system_action_keys(SystemAction action);

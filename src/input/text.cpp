@@ -34,10 +34,16 @@ void perform(InputWorker& worker, const ClientMessage::TextInput& message) {
     }
 }
 
-// The system taps backspace and stops at the first tap that fails, dropping the rest.
+// The system taps backspace and stops at the first tap that fails, dropping the rest. In slices,
+// so that thousands of taps stop soon after the phone goes or the agent shuts down.
 void perform(InputWorker& worker, const ClientMessage::DeleteBackward& message) {
-    if (!worker.device || message.count == 0) return;
-    (void)worker.device->delete_backward(std::min(message.count, max_delete_taps));
+    if (!worker.device) return;
+    for (std::uint64_t left = std::min(message.count, max_delete_taps); left > 0;) {
+        if (worker.stopping() || worker.phone_gone()) return;
+        const std::uint64_t now = std::min(left, delete_slice_taps);
+        if (!worker.device->delete_backward(now)) return;
+        left -= now;
+    }
 }
 
 }  // namespace tovarek

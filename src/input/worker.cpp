@@ -15,6 +15,8 @@ void InputWorker::handle(const ClientMessage& message) {
 
 bool InputWorker::stopping() const { return channel != nullptr && channel->abandoned(); }
 
+bool InputWorker::phone_gone() const { return channel != nullptr && channel->sending_closed(); }
+
 void perform_until_closed(InputChannel& channel, InputWorker& worker) {
     platform::prepare_input_thread();
     worker.channel = &channel;

@@ -38,6 +38,9 @@ struct InputWorker {
 
     // Whether the agent is shutting down: a long action stops between its steps.
     bool stopping() const;
+
+    // Whether the phone has gone: a long run of taps stops between its slices.
+    bool phone_gone() const;
 };
 
 // The worker's loop: takes what the channel holds, a batch at a time, and performs it in

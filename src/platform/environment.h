@@ -2,6 +2,7 @@
 
 // What the agent takes from the system it runs on at start, and where the user's files go.
 
+#include <cstddef>
 #include <string>
 
 namespace tovarek::platform {
@@ -15,5 +16,11 @@ void prepare_environment();
 // pictures folder on Linux ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/Pictures), the Desktop on
 // macOS, as the system's own screenshots do. It may not exist yet.
 std::string screenshot_folder(const std::string& home);
+
+// How many files one screenshot writes, at least 1: one per active display on macOS, whose
+// screencapture writes the displays to the files it is given in turn (the main display first)
+// and captures only the main one when given one file; one on Linux, where the whole screen goes
+// into one picture.
+std::size_t screenshot_file_count();
 
 }  // namespace tovarek::platform

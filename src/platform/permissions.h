@@ -39,8 +39,4 @@ void open_screen_recording_settings();
 // into that list). Nothing on Linux.
 void ask_for_screen_capture_permission();
 
-// Shows the user where the agent is allowed to control other applications (macOS: Privacy &
-// Security > Automation). Returns once the helper exited; nothing on Linux.
-void open_automation_settings();
-
 }  // namespace tovarek::platform

@@ -171,8 +171,15 @@ void FontBook::bake() {
     }
 }
 
+void FontBook::rescale(float pixels_per_point, float coords_per_point) {
+    pixels_per_point_ = pixels_per_point;
+    ImGui::GetIO().FontGlobalScale = coords_per_point / pixels_per_point;
+    rescaled_ = true;
+}
+
 bool FontBook::update() {
     if (!stale()) return false;
+    rescaled_ = false;
     baked_size_ = shown_.size();
     bake();
     // Characters that no font so far has: each is looked up once in the system's fonts.

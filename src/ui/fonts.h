@@ -47,8 +47,12 @@ public:
     // and the atlas's texture must be uploaded again. Fonts pointers change then.
     bool update();
 
+    // The window moved to a display of another scale: the atlas is baked anew at the next
+    // update(), for pixels_per_point, and drawn at coords_per_point.
+    void rescale(float pixels_per_point, float coords_per_point);
+
     // Whether frames have shown characters the atlas was not baked for.
-    bool stale() const { return shown_.size() != baked_size_; }
+    bool stale() const { return rescaled_ || shown_.size() != baked_size_; }
 
     // The characters shown that the atlas has no glyph for, as "U+XXXX" words ("" if none);
     // they are drawn as the replacement box, U+25A1.
@@ -66,6 +70,7 @@ private:
     const MappedFile* mono_ = nullptr;
     GlyphSet shown_;
     std::size_t baked_size_ = 0;
+    bool rescaled_ = false;  // baked for another scale than the window's
     std::bitset<0x10000> looked_up_;                        // asked for a fallback already
     std::map<FontFace, std::vector<char32_t>> fallbacks_;   // face -> the characters it serves
     std::vector<std::vector<ImWchar>> ranges_;              // the atlas points into these

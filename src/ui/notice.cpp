@@ -117,11 +117,6 @@ void input_notices(const DrawContext& ui, const std::vector<Notice>& notices) {
     for (const Notice& notice : notices) {
         add_space(ui, 10.0f);
         text(ui, ui.fonts.body, palette::notice_text, notice.text, Wrap::at_panel_edge);
-        // A script refused for lack of the Automation permission: the list where it is given.
-        if (notice.kind == NoticeKind::automation_refused) {
-            add_space(ui, 6.0f);
-            if (push_button(ui, "Open Automation Settings")) platform::open_automation_settings();
-        }
     }
 }
 

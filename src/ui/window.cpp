@@ -115,6 +115,7 @@ Error glfw_error(const char* fallback) {
 // or the system needs it drawn again (exposed, resized).
 struct WindowEvents {
     bool input = false;
+    bool rescaled = false;  // moved to a display of another content scale
 };
 
 void note_input(GLFWwindow* window) {
@@ -131,6 +132,10 @@ void watch_input(GLFWwindow* window, WindowEvents& events) {
     glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { note_input(w); });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { note_input(w); });
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { note_input(w); });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
+        static_cast<WindowEvents*>(glfwGetWindowUserPointer(w))->rescaled = true;
+        note_input(w);
+    });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { note_input(w); });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { note_input(w); });
 }
@@ -219,6 +224,21 @@ void bring_to_front(GLFWwindow* window) {
 
 // Draws a frame only when something changed: input, the shared state or the permissions
 // (looked at every half second), or characters the atlas still lacks.
+// The smallest size the panel fits in, in the window system's coordinates.
+void limit_size(GLFWwindow* window, const Scale& scale) {
+    glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(minimum_width * scale.coords_per_point)),
+                            static_cast<int>(std::lround(minimum_height * scale.coords_per_point)), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+}
+
+// Dragged between a standard and a Retina display: the text is baked again for the new one.
+void rescale(GLFWwindow* window, WindowApp& app) {
+    const Scale scale = window_scale(window);
+    app.coords_per_point = scale.coords_per_point;
+    app.fonts.rescale(scale.pixels_per_point, scale.coords_per_point);
+    limit_size(window, scale);
+}
+
 void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Outside& outside,
                     platform::InstanceLock* instance) {
     using Clock = std::chrono::steady_clock;
@@ -244,6 +264,7 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
             ask_system_when_due(app);  // when the permission watch says so
             next_check = Clock::now() + check_interval;
         }
+        if (std::exchange(events.rescaled, false)) rescale(window, app);
         if (std::exchange(events.input, false)) settling = settling_frames + 1;
         if (settling == 0 && !needs_frame()) continue;
         if (settling > 0) --settling;
@@ -290,10 +311,7 @@ Result<void> run_window(SharedState state, platform::InputRoute& input, platform
     glfwSwapInterval(1);
 
     const Scale scale = window_scale(window.get());
-    glfwSetWindowSizeLimits(window.get(),
-                            static_cast<int>(std::lround(minimum_width * scale.coords_per_point)),
-                            static_cast<int>(std::lround(minimum_height * scale.coords_per_point)),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    limit_size(window.get(), scale);
     GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
     glfwSetWindowIcon(window.get(), 1, &image);
     icon.reset();  // the window system has its copy

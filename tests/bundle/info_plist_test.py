@@ -40,7 +40,15 @@ class InfoPlist(unittest.TestCase):
         self.assertIn("local network", info["NSLocalNetworkUsageDescription"])
         self.assertIs(info["NSSupportsAutomaticGraphicsSwitching"], True)
         self.assertIs(info["NSHighResolutionCapable"], True)
-        self.assertTrue(info["NSAppleEventsUsageDescription"])
+        # No Apple events are sent to another application, so no purpose string claims any.
+        self.assertNotIn("NSAppleEventsUsageDescription", info)
+        self.assertEqual(info["LSApplicationCategoryType"], "public.app-category.utilities")
+        self.assertIn("Tovarek", info["NSHumanReadableCopyright"])
+        # The version the packages carry, from the same line.
+        version_file = os.path.join(os.path.dirname(SCRIPT), "..", "..", "..", "cmake", "version.cmake")
+        with open(version_file) as f:
+            self.assertIn(f"set(TOVAREK_VERSION {info['CFBundleShortVersionString']})", f.read())
+        self.assertRegex(info["CFBundleShortVersionString"], r"^\d+\.\d+\.\d+$")
         version = info["LSMinimumSystemVersion"]
         self.assertRegex(version, r"^\d+(\.\d+){0,2}$")
         self.assertGreaterEqual(tuple(int(p) for p in version.split(".")), (11,),

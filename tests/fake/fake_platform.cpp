@@ -1,6 +1,7 @@
 // Tests: a recording stand-in for the platform seam.
 #include "fake/fake_platform.h"
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,7 +108,6 @@ bool screen_capture_allowed() {
 }
 void open_screen_recording_settings() {}
 void ask_for_screen_capture_permission() {}
-void open_automation_settings() {}
 void ask_for_input_permission() {
     std::lock_guard lock(recording_mutex);
     ++input_permission_requests;
@@ -124,6 +124,8 @@ KeyAction zoom_shortcut(Zoom zoom) {
 }
 
 std::string screenshot_folder(const std::string& home) { return home + "/Pictures"; }
+
+std::size_t screenshot_file_count() { return 1; }
 
 StartAtLoginStatus start_at_login_status() {
     std::lock_guard lock(recording_mutex);

@@ -4,6 +4,7 @@
 
 #include "core/utf8.h"
 #include "fake/fake_platform.h"
+#include "input/channel.h"
 #include "input/keys.h"
 #include "input/text.h"
 #include "input/worker.h"
@@ -213,14 +214,27 @@ TEST_F(KeyActions, BackspacesAreOneCallCappedAtTenThousand) {
     const Case cases[] = {
         {0, {}},
         {3, {backspaces(3)}},
-        {1000, {backspaces(1000)}},
-        {10'001, {backspaces(10'000)}},
-        {UINT64_MAX, {backspaces(10'000)}},
+        {100, {backspaces(100)}},
+        {250, {backspaces(100), backspaces(100), backspaces(50)}},
+        {10'001, Calls(100, backspaces(100))},
+        {UINT64_MAX, Calls(100, backspaces(100))},
     };
     for (const auto& c : cases) {
         send(ClientMessage::DeleteBackward{c.count});
         EXPECT_EQ(take(), c.calls) << c.count;
     }
+}
+
+// A phone that has gone gets no more taps: its channel's sending side is closed.
+TEST_F(KeyActions, BackspacesStopOnceThePhoneHasGone) {
+    InputChannel channel;
+    worker.channel = &channel;
+    send(ClientMessage::DeleteBackward{250});
+    EXPECT_EQ(take().size(), 3u);
+    channel.close_sending();
+    send(ClientMessage::DeleteBackward{250});
+    EXPECT_EQ(take(), Calls{});
+    worker.channel = nullptr;
 }
 
 TEST_F(KeyActions, ZoomPostsAtMostThreeStepsAndCarriesOnlyTheFraction) {

@@ -1,5 +1,6 @@
 // The macOS seam's arithmetic and tables, run here on any system: where a move lands on the
-// displays, which mouse event it posts, and what a media key's system events carry.
+// displays, which mouse event it posts, what a media key's system events carry, and the key
+// events of typing and shortcuts against stand-in keyboard layouts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -107,6 +108,14 @@ TEST(MacosMediaKeys, PressThenReleaseWithTheKeyTypeAndStateInData1) {
     }
 }
 
+TEST(MacosMediaKeys, BrightnessKeyCodesArePostedAsMediaKeys) {
+    EXPECT_EQ(media_key_instead_of(MacKeyCode::brightness_up), MediaKey::brightness_up);
+    EXPECT_EQ(media_key_instead_of(MacKeyCode::brightness_down), MediaKey::brightness_down);
+    for (const MacKeyCode key : {MacKeyCode::volume_up, MacKeyCode::up, MacKeyCode::fn, MacKeyCode::media_next}) {
+        EXPECT_EQ(media_key_instead_of(key), std::nullopt) << static_cast<int>(key);
+    }
+}
+
 TEST(MacKeys, FlagsOfEachModifier) {
     using M = Modifier;
     struct Case {
@@ -127,59 +136,170 @@ TEST(MacKeys, FlagsOfEachModifier) {
     for (const auto& c : cases) EXPECT_EQ(key_flags(c.modifiers), c.flags) << c.modifiers.size();
 }
 
-TEST(MacKeys, TextBecomesChunksOfTwentyUnitsAndReturnAndTabTaps) {
-    using M = Modifier;
+// A stand-in for a French AZERTY layout's letters where they differ from the ANSI keyboard's,
+// its ä-less number row, and a key that types ä (as a German layout has it).
+const std::vector<LayoutKey> azerty = {
+    {0x00, U'q', false}, {0x0C, U'a', false}, {0x06, U'w', false}, {0x0D, U'z', false},
+    {0x2E, U',', false}, {0x29, U'm', false}, {0x08, U'c', false}, {0x12, U'&', false},
+    {0x12, U'1', true},  {0x18, U'=', false}, {0x18, U'+', true},  {0x27, U'\u00E4', false},
+};
+
+TEST(MacKeys, TextBecomesGraphemeSafeChunksAndReturnAndTabTaps) {
     const auto u = [](std::u16string text) { return KeyStroke{carrier_key_code, std::move(text), 0}; };
     const KeyStroke enter{return_key_code, {}, 0};
     const KeyStroke tab{tab_key_code, {}, 0};
     struct Case {
         std::string text;
-        Modifiers modifiers;
         std::vector<KeyStroke> strokes;
     };
     const std::u16string twenty = u"abcdefghijklmnopqrst";
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 8 units
     const Case cases[] = {
-        {"", {}, {}},
-        {"hi", {}, {u(u"hi")}},
-        {"a\nb\tc\r", {}, {u(u"a"), enter, u(u"b"), tab, u(u"c"), enter}},
-        {"abcdefghijklmnopqrstu", {}, {u(twenty), u(u"u")}},
+        {"", {}},
+        {"hi", {u(u"hi")}},
+        {"a\nb\tc\r", {u(u"a"), enter, u(u"b"), tab, u(u"c"), enter}},
+        // CR LF is one line break; LF CR and CR CR are two.
+        {"a\r\nb", {u(u"a"), enter, u(u"b")}},
+        {"\n\r\r", {enter, enter, enter}},
+        {"abcdefghijklmnopqrstu", {u(twenty), u(u"u")}},
         // Cyrillic and CJK are one unit each; an emoji is a surrogate pair, never split.
-        {"\xD0\x96\xE4\xB8\xAD", {}, {u(u"\u0416\u4E2D")}},
-        {std::string(19, 'a') + "\xF0\x9F\x98\x80", {}, {u(std::u16string(19, u'a')), u(u"\U0001F600")}},
-        {std::string(18, 'a') + "\xF0\x9F\x98\x80", {}, {u(std::u16string(18, u'a') + u"\U0001F600")}},
-        // A shortcut's character rides on its ANSI key, with the flags on every stroke.
-        {"c", {M::command}, {{0x08, u"c", 0x100000}}},
-        {"Q", {M::command}, {{0x0C, u"Q", 0x100000}}},
-        {"d", {M::command, M::option, M::control}, {{0x02, u"d", 0x1C0000}}},
-        {"\xC3\xA4", {M::command}, {{carrier_key_code, u"\u00E4", 0x100000}}},  // no ANSI key
-        {"ab", {M::shift}, {{carrier_key_code, u"ab", 0x20000}}},               // text, not one key
-        {"\n", {M::shift}, {{return_key_code, {}, 0x20000}}},
+        {"\xD0\x96\xE4\xB8\xAD", {u(u"\u0416\u4E2D")}},
+        {std::string(19, 'a') + "\xF0\x9F\x98\x80", {u(std::u16string(19, u'a')), u(u"\U0001F600")}},
+        {std::string(18, 'a') + "\xF0\x9F\x98\x80", {u(std::u16string(18, u'a') + u"\U0001F600")}},
+        // An e and its combining acute accent stay together.
+        {std::string(19, 'a') + "e\xCC\x81", {u(std::u16string(19, u'a')), u(u"e\u0301")}},
+        // A skin tone stays on its hand, a joined family stays whole.
+        {std::string(17, 'a') + "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD",
+         {u(std::u16string(17, u'a')), u(u"\U0001F44B\U0001F3FD")}},
+        {std::string(13, 'a') + "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+         {u(std::u16string(13, u'a')), u(family)}},
+        // Flags are pairs of regional indicators: a cut falls between two flags, never inside one.
+        {std::string(14, 'a') + "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+         {u(std::u16string(14, u'a') + u"\U0001F1EB\U0001F1F7"), u(u"\U0001F1E9\U0001F1EA")}},
         // No key types these: left out, the rest typed.
-        {"bell\x07here\x01 end.", {}, {u(u"bellhere end.")}},
-        {"\x1B\x7F\xC2\x85", {}, {}},
-        {"\x01", {M::command}, {}},
+        {"bell\x07here\x01 end.", {u(u"bellhere end.")}},
+        {"\x1B\x7F\xC2\x85", {}},
     };
     for (const auto& c : cases) {
-        const auto strokes = plan_text(c.text, c.modifiers);
+        const auto strokes = plan_text(c.text, {}, ansi_layout());
         ASSERT_TRUE(strokes.ok()) << c.text;
         EXPECT_EQ(*strokes, c.strokes) << c.text;
-        for (const auto& stroke : *strokes) {
-            EXPECT_LE(stroke.text.size(), max_unicode_units);
-            if (!stroke.text.empty()) {
-                EXPECT_FALSE(stroke.text.back() >= 0xD800 && stroke.text.back() < 0xDC00);
-            }
-        }
     }
-    EXPECT_FALSE(plan_text("a\xFF", {}).ok());
+    std::string zalgo = "e";
+    for (int i = 0; i < 25; ++i) zalgo += "\xCC\x81";
+    const auto long_grapheme = plan_text(zalgo, {}, ansi_layout());
+    ASSERT_TRUE(long_grapheme.ok());
+    ASSERT_EQ(long_grapheme->size(), 2u);
+    EXPECT_EQ((*long_grapheme)[0].text.size(), max_unicode_units);
+    EXPECT_EQ((*long_grapheme)[1].text.size(), 6u);
+    EXPECT_FALSE(plan_text("a\xFF", {}, ansi_layout()).ok());
 }
 
-TEST(MacKeys, AnsiKeysAndZoom) {
-    EXPECT_EQ(ansi_key_code(U'a'), std::optional<std::uint16_t>(0x00));
-    EXPECT_EQ(ansi_key_code(U'Z'), std::optional<std::uint16_t>(0x06));
-    EXPECT_EQ(ansi_key_code(U'='), std::optional<std::uint16_t>(0x18));
-    EXPECT_EQ(ansi_key_code(U'`'), std::optional<std::uint16_t>(0x32));
-    EXPECT_EQ(ansi_key_code(U'+'), std::nullopt);
-    EXPECT_EQ(ansi_key_code(U'\u0416'), std::nullopt);
+TEST(MacKeys, ShortcutsUseTheKeyThatTypesTheCharacterInTheLayout) {
+    using M = Modifier;
+    struct Case {
+        std::string text;
+        Modifiers modifiers;
+        const std::vector<LayoutKey>* layout;
+        std::vector<KeyStroke> strokes;
+    };
+    const auto ansi = ansi_layout();
+    const Case cases[] = {
+        {"c", {M::command}, &ansi, {{0x08, u"c", flag_command}}},
+        {"Q", {M::command}, &ansi, {{0x0C, u"Q", flag_command}}},
+        {"d", {M::command, M::option, M::control}, &ansi, {{0x02, u"d", flag_command | flag_option | flag_control}}},
+        // AZERTY: z is where the ANSI keyboard has w, and q where it has a.
+        {"z", {M::command}, &azerty, {{0x0D, u"z", flag_command}}},
+        {"Z", {M::command}, &azerty, {{0x0D, u"Z", flag_command}}},
+        {"q", {M::command}, &azerty, {{0x00, u"q", flag_command}}},
+        {"\xC3\xA4", {M::command}, &azerty, {{0x27, u"\u00E4", flag_command}}},
+        // Typed with Shift on this layout: the stroke holds Shift too.
+        {"1", {M::command}, &azerty, {{0x12, u"1", flag_command | flag_shift}}},
+        {"+", {M::command}, &azerty, {{0x18, u"+", flag_command | flag_shift}}},
+        // No key makes it: typed as text, never with modifiers on the carrier key.
+        {"\xC3\xA4", {M::command}, &ansi, {{carrier_key_code, u"\u00E4", 0}}},
+        {"w", {M::command}, &azerty, {{0x06, u"w", flag_command}}},
+        {"x", {M::command}, &azerty, {{carrier_key_code, u"x", 0}}},
+        {"ab", {M::shift}, &ansi, {{carrier_key_code, u"ab", 0}}},
+        {"\n", {M::shift}, &ansi, {{return_key_code, {}, flag_shift}}},
+        {"\t", {M::command}, &azerty, {{tab_key_code, {}, flag_command}}},
+        // A control character no key types: nothing at all.
+        {"\x01", {M::command}, &ansi, {}},
+    };
+    for (const auto& c : cases) {
+        const auto strokes = plan_text(c.text, c.modifiers, *c.layout);
+        ASSERT_TRUE(strokes.ok()) << c.text;
+        EXPECT_EQ(*strokes, c.strokes) << c.text;
+    }
+}
+
+TEST(MacKeys, StrokesPressAndReleaseModifierKeysAroundTheKey) {
+    constexpr std::uint16_t command = 55, control = 59, option = 58, shift = 56, fn = 63, up = 126;
+    struct Case {
+        const char* what;
+        KeyStroke stroke;
+        std::vector<KeyEvent> events;
+    };
+    const Case cases[] = {
+        {"a plain key", {return_key_code, {}, 0}, {{return_key_code, true, 0, {}}, {return_key_code, false, 0, {}}}},
+        // Mission Control: the arrow carries fn as a real keyboard's does.
+        {"control up",
+         {up, {}, flag_control},
+         {{control, true, flag_control, {}},
+          {up, true, flag_control | flag_fn, {}},
+          {up, false, flag_control | flag_fn, {}},
+          {control, false, 0, {}}}},
+        {"an arrow alone", {123, {}, 0}, {{123, true, flag_fn, {}}, {123, false, flag_fn, {}}}},
+        {"forward delete", {117, {}, 0}, {{117, true, flag_fn, {}}, {117, false, flag_fn, {}}}},
+        {"F8", {100, {}, 0}, {{100, true, flag_fn, {}}, {100, false, flag_fn, {}}}},
+        // Dictation: fn pressed and let go; the release says fn is up.
+        {"fn alone", {fn, {}, flag_fn}, {{fn, true, flag_fn, {}}, {fn, false, 0, {}}}},
+        {"shift alone", {shift, {}, 0}, {{shift, true, flag_shift, {}}, {shift, false, 0, {}}}},
+        // The app switcher: Command held through Shift and Tab, then let go last.
+        {"command shift tab",
+         {tab_key_code, {}, flag_command | flag_shift},
+         {{command, true, flag_command, {}},
+          {shift, true, flag_command | flag_shift, {}},
+          {tab_key_code, true, flag_command | flag_shift, {}},
+          {tab_key_code, false, flag_command | flag_shift, {}},
+          {shift, false, flag_command, {}},
+          {command, false, 0, {}}}},
+        {"option command c with its text",
+         {0x08, u"c", flag_option | flag_command},
+         {{command, true, flag_command, {}},
+          {option, true, flag_command | flag_option, {}},
+          {0x08, true, flag_command | flag_option, u"c"},
+          {0x08, false, flag_command | flag_option, u"c"},
+          {option, false, flag_command, {}},
+          {command, false, 0, {}}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(key_events(c.stroke), c.events) << c.what;
+}
+
+TEST(MacKeys, LongBackspaceRunsGoInPacedBursts) {
+    using std::chrono::milliseconds;
+    EXPECT_TRUE(plan_bursts(0).empty());
+    EXPECT_EQ(plan_bursts(1), (std::vector<Burst>{{1, milliseconds{0}}}));
+    EXPECT_EQ(plan_bursts(burst_taps), (std::vector<Burst>{{burst_taps, milliseconds{0}}}));
+    EXPECT_EQ(plan_bursts(burst_taps + 1), (std::vector<Burst>{{burst_taps, burst_pause}, {1, milliseconds{0}}}));
+    const auto many = plan_bursts(10'000);
+    std::uint64_t taps = 0;
+    for (const Burst& burst : many) {
+        EXPECT_LE(burst.taps, burst_taps);
+        taps += burst.taps;
+    }
+    EXPECT_EQ(taps, 10'000u);
+    EXPECT_EQ(many.back().pause_after, milliseconds{0});
+}
+
+TEST(MacKeys, AnsiLayoutAndZoom) {
+    const auto ansi = ansi_layout();
+    EXPECT_EQ(layout_key(ansi, U'a'), (LayoutKey{0x00, U'a', false}));
+    EXPECT_EQ(layout_key(ansi, U'Z'), (LayoutKey{0x06, U'z', false}));
+    EXPECT_EQ(layout_key(ansi, U'`'), (LayoutKey{0x32, U'`', false}));
+    EXPECT_EQ(layout_key(ansi, U'+'), std::nullopt);
+    EXPECT_EQ(layout_key(ansi, U'\u0416'), std::nullopt);
+    EXPECT_EQ(layout_key(std::vector<LayoutKey>{{0x20, U'\u0436', false}}, U'\u0416'), (LayoutKey{0x20, U'\u0436', false}));
     EXPECT_EQ(zoom_keys(Zoom::in), (KeyAction{MacKeyCode::equal, {Modifier::option, Modifier::command}}));
     EXPECT_EQ(zoom_keys(Zoom::out), (KeyAction{MacKeyCode::minus, {Modifier::option, Modifier::command}}));
 }

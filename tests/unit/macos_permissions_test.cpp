@@ -136,6 +136,16 @@ TEST(LoginItem, SystemStatusToStartAtLogin) {
     EXPECT_EQ(macos::start_at_login_status_for(ServiceStatus::not_found), StartAtLoginStatus::off);
 }
 
+TEST(LoginItem, GreyedOutBeforeMacOS13) {
+    for (const int major : {11, 12}) {
+        const auto reason = macos::start_at_login_unavailable_for(major);
+        ASSERT_TRUE(reason.has_value()) << major;
+        EXPECT_NE(reason->find("macOS 13"), std::string::npos) << *reason;
+        EXPECT_NE(reason->find("macOS " + std::to_string(major)), std::string::npos) << *reason;
+    }
+    for (const int major : {13, 14, 15, 26}) EXPECT_EQ(macos::start_at_login_unavailable_for(major), std::nullopt) << major;
+}
+
 TEST(LoginItem, FailedChangesInWords) {
     struct Case {
         bool enabling;
@@ -208,23 +218,6 @@ TEST(LoginItem, WaitingForApprovalIsReadBack) {
     change_start_at_login(setting, false);
     EXPECT_EQ(setting.status, platform::StartAtLoginStatus::off);
     platform::fake::reset();
-}
-
-TEST(Automation, RefusalIsToldFromOtherFailures) {
-    struct Case {
-        std::string failure;
-        bool refused;
-    };
-    const Case cases[] = {
-        {"osascript exited with status 1: 0:42: execution error: Not authorized to send Apple events to System "
-         "Events. (-1743)\n",
-         true},
-        {"osascript exited with status 1: 0:12: execution error: The variable x is not defined. (-2753)\n", false},
-        {"cannot run osascript", false},
-        {"osascript exited with status 1", false},
-        {"osascript exited with status 1: -17430", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(refused_for_automation(c.failure), c.refused) << c.failure;
 }
 
 }  // namespace

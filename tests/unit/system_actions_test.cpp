@@ -282,32 +282,3 @@ TEST_F(SystemActions, MuteWithoutASoundServerSaysSoOnceAndClearsWhenItWorks) {
 
 }  // namespace
 }  // namespace tovarek
-
-namespace tovarek {
-namespace {
-
-// macOS refuses the mute script the Automation permission: the window is told, with the words
-// that lead to the setting, and a mute that works again takes the notice away.
-TEST_F(SystemActions, MuteRefusedForAutomationIsShownUntilItWorks) {
-    ::setenv("TOVAREK_FAKE_NOISE", "0:30: execution error: Not authorized to send Apple events to System Events. (-1743)", 1);
-    status(1);
-    perform(SystemAction::volume_mute);
-    ASSERT_EQ(notices_->current().size(), 1u);
-    EXPECT_EQ(notices_->current()[0].kind, NoticeKind::automation_refused);
-    EXPECT_EQ(notices_->current()[0].text, automation_refused_text);
-
-    // Another failure is not this one, and leaves the notice as it is.
-    ::setenv("TOVAREK_FAKE_NOISE", "0:12: execution error: something else (-2753)", 1);
-    perform(SystemAction::volume_mute);
-    const auto shown = notices_->current();
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                            [](const Notice& n) { return n.kind == NoticeKind::automation_refused; }));
-
-    ::unsetenv("TOVAREK_FAKE_NOISE");
-    status(0);
-    perform(SystemAction::volume_mute);
-    EXPECT_TRUE(notices_->current().empty());
-}
-
-}  // namespace
-}  // namespace tovarek

@@ -44,6 +44,8 @@ std::optional<std::string> pictures_entry(std::istream& file, const std::string&
 
 }  // namespace
 
+std::size_t screenshot_file_count() { return 1; }
+
 std::string screenshot_folder(const std::string& home) {
     // The home given is the one the screenshot goes under, also where HOME itself is unusable.
     std::ifstream file(xdg_config_home(home) / "user-dirs.dirs");

@@ -16,7 +16,4 @@ void remember_permission_allowed(Permission) {}
 bool permission_allowed_to_other_build(Permission) { return false; }
 void open_accessibility_settings() {}
 
-// Scripts run through the agent's own osascript helper, which needs no permission.
-void open_automation_settings() {}
-
 }  // namespace tovarek::platform

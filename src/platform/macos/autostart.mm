@@ -28,8 +28,14 @@ macos::ServiceError service_error(NSError* error) {
 
 }  // namespace
 
-// The login item is the application bundle itself, wherever it is.
-std::optional<std::string> start_at_login_unavailable() { return std::nullopt; }
+// The login item is the application bundle itself, wherever it is; macOS 11 and 12 have no such
+// login item, and the box says so instead of failing when ticked.
+std::optional<std::string> start_at_login_unavailable() {
+    @autoreleasepool {
+        const NSOperatingSystemVersion version = NSProcessInfo.processInfo.operatingSystemVersion;
+        return macos::start_at_login_unavailable_for(static_cast<int>(version.majorVersion));
+    }
+}
 
 // All of these run on the main thread between frames, outside any autorelease pool of the
 // toolkit's.

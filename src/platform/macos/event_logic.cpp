@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/utf8.h"
+#include "platform/macos/text_chunks.h"
 
 namespace tovarek::platform::macos {
 namespace {
@@ -25,7 +26,8 @@ Point clamp_to(const Rect& r, Point p) {
 }  // namespace
 
 Point pointer_target(Point from, std::int32_t dx, std::int32_t dy, std::span<const Rect> displays) {
-    const Point target{std::trunc(from.x) + dx, std::trunc(from.y) + dy};
+    // Down to the whole point that holds the pointer, also left of or above the main display.
+    const Point target{std::floor(from.x) + dx, std::floor(from.y) + dy};
     std::optional<Point> nearest;
     double nearest_distance = std::numeric_limits<double>::infinity();
     for (const Rect& display : displays) {
@@ -84,6 +86,14 @@ std::array<MediaKeyEvent, 2> media_key_events(MediaKey key) {
     return {event(key_down_state), event(key_up_state)};
 }
 
+std::optional<MediaKey> media_key_instead_of(MacKeyCode key) {
+    switch (key) {
+    case MacKeyCode::brightness_up: return MediaKey::brightness_up;
+    case MacKeyCode::brightness_down: return MediaKey::brightness_down;
+    default: return std::nullopt;
+    }
+}
+
 std::uint64_t key_flags(const Modifiers& modifiers) {
     std::uint64_t flags = 0;
     for (const Modifier modifier : modifiers) {
@@ -98,51 +108,128 @@ std::uint64_t key_flags(const Modifiers& modifiers) {
     return flags;
 }
 
-std::optional<std::uint16_t> ansi_key_code(char32_t c) {
-    const char32_t lower = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
-    for (const auto& [character, code] : ansi_keys) {
-        if (static_cast<char32_t>(character) == lower) return code;
+std::uint64_t modifier_key_flag(std::uint16_t key_code) {
+    for (std::size_t i = 0; i < modifier_key_codes.size(); ++i) {
+        if (modifier_key_codes[i] == key_code) return modifier_flags[i];
+    }
+    return 0;
+}
+
+bool carries_fn(std::uint16_t key_code) {
+    // kVK_F1 to kVK_F20, kVK_Help, kVK_Home, kVK_PageUp, kVK_ForwardDelete, kVK_End, kVK_PageDown
+    // and the four arrows.
+    static constexpr std::array<std::uint16_t, 30> keys{
+        122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113,
+        106, 64,  79, 80,  90, 114, 115, 116, 117, 119, 121, 123, 124, 125, 126};
+    return std::find(keys.begin(), keys.end(), key_code) != keys.end();
+}
+
+std::vector<KeyEvent> key_events(const KeyStroke& stroke) {
+    const std::uint64_t own_flag = modifier_key_flag(stroke.key_code);
+    const std::uint64_t fn = carries_fn(stroke.key_code) ? flag_fn : 0;
+    std::vector<KeyEvent> events;
+    std::uint64_t down = 0;
+    std::vector<std::size_t> pressed;
+    for (std::size_t i = 0; i < modifier_flags.size(); ++i) {
+        // The stroke's own modifier key is pressed once, as the stroke.
+        if ((stroke.flags & modifier_flags[i]) == 0 || modifier_flags[i] == own_flag) continue;
+        down |= modifier_flags[i];
+        events.push_back({modifier_key_codes[i], true, down, {}});
+        pressed.push_back(i);
+    }
+    events.push_back({stroke.key_code, true, down | own_flag | fn, stroke.text});
+    events.push_back({stroke.key_code, false, down | fn, stroke.text});
+    for (auto i = pressed.rbegin(); i != pressed.rend(); ++i) {
+        down &= ~modifier_flags[*i];
+        events.push_back({modifier_key_codes[*i], false, down, {}});
+    }
+    return events;
+}
+
+std::vector<LayoutKey> ansi_layout() {
+    std::vector<LayoutKey> layout;
+    for (const auto& [character, code] : ansi_keys) layout.push_back({code, static_cast<char32_t>(character), false});
+    return layout;
+}
+
+namespace {
+
+// The simple lower case of Latin, Greek and Cyrillic capitals; c itself otherwise.
+char32_t lower_case(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+std::optional<LayoutKey> find_key(KeyboardLayout layout, char32_t c, bool shift) {
+    for (const LayoutKey& key : layout) {
+        if (key.character == c && key.shift == shift) return key;
     }
     return std::nullopt;
 }
 
-Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers) {
+}  // namespace
+
+std::optional<LayoutKey> layout_key(KeyboardLayout layout, char32_t c) {
+    if (auto key = find_key(layout, c, false)) return key;
+    if (auto key = find_key(layout, lower_case(c), false)) return key;
+    return find_key(layout, c, true);
+}
+
+Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers, KeyboardLayout layout) {
     const std::uint64_t flags = key_flags(modifiers);
     std::vector<KeyStroke> strokes;
-    std::u16string chunk;
-    const auto end_chunk = [&] {
-        if (!chunk.empty()) strokes.push_back({carrier_key_code, std::move(chunk), flags});
-        chunk.clear();
+    std::u32string run;  // text between the Return and Tab taps
+    const auto end_run = [&] {
+        for (std::u16string& chunk : unicode_chunks(run, max_unicode_units)) {
+            strokes.push_back({carrier_key_code, std::move(chunk), 0});
+        }
+        run.clear();
     };
-    std::size_t characters = 0;
-    std::optional<char32_t> only;
+    std::u32string all;
     for (std::string_view rest = utf8; !rest.empty();) {
         const DecodedCodePoint next = decode_next(rest);
         if (!next.valid) return Error{"the text is not valid UTF-8"};
         rest.remove_prefix(next.length);
-        const char32_t c = next.code_point;
-        if (no_key_types(c)) continue;  // left out, as on every system
-        only = ++characters == 1 ? std::optional<char32_t>(c) : std::nullopt;
+        if (no_key_types(next.code_point)) continue;  // left out, as on every system
+        all += next.code_point;
+    }
+    // A shortcut: one character, on the key that types it.
+    if (flags != 0 && all.size() == 1 && all[0] != U'\n' && all[0] != U'\r' && all[0] != U'\t') {
+        std::u16string text;
+        for (std::u16string& chunk : unicode_chunks(all, max_unicode_units)) text += chunk;
+        if (const auto key = layout_key(layout, all[0])) {
+            strokes.push_back({key->key_code, std::move(text), flags | (key->shift ? flag_shift : 0)});
+        } else {
+            strokes.push_back({carrier_key_code, std::move(text), 0});
+        }
+        return strokes;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const char32_t c = all[i];
         if (c == U'\n' || c == U'\r' || c == U'\t') {
-            end_chunk();
+            end_run();
             strokes.push_back({c == U'\t' ? tab_key_code : return_key_code, {}, flags});
+            if (c == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n') ++i;  // CR LF is one line break
             continue;
         }
-        const std::size_t units = c > 0xFFFF ? 2 : 1;
-        if (chunk.size() + units > max_unicode_units) end_chunk();
-        if (units == 2) {
-            const char32_t v = c - 0x10000;
-            chunk += static_cast<char16_t>(0xD800 + (v >> 10));
-            chunk += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-        } else {
-            chunk += static_cast<char16_t>(c);
-        }
+        run += c;
     }
-    end_chunk();
-    if (flags != 0 && only && strokes.size() == 1 && !strokes[0].text.empty()) {
-        if (const auto code = ansi_key_code(*only)) strokes[0].key_code = *code;
-    }
+    end_run();
     return strokes;
+}
+
+std::vector<Burst> plan_bursts(std::uint64_t taps) {
+    std::vector<Burst> bursts;
+    while (taps > 0) {
+        const std::uint64_t now = std::min(taps, burst_taps);
+        taps -= now;
+        bursts.push_back({now, taps > 0 ? burst_pause : std::chrono::milliseconds{0}});
+    }
+    return bursts;
 }
 
 KeyAction zoom_keys(Zoom zoom) {

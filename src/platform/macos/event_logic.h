@@ -5,6 +5,7 @@
 // posts what they return.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -78,6 +79,11 @@ struct MediaKeyEvent {
 // The press, then the release.
 std::array<MediaKeyEvent, 2> media_key_events(MediaKey key);
 
+// The brightness keys' codes (144 and 145) are no virtual key codes of HIToolbox's Events.h: a key
+// event with them does nothing. Posted as the keyboard's media keys instead; nothing for any
+// other key.
+std::optional<MediaKey> media_key_instead_of(MacKeyCode key);
+
 // The modifier flags a key event carries (CGEventFlags, CGEventTypes.h): kCGEventFlagMaskShift,
 // ...Control, ...Alternate (option), ...Command and ...SecondaryFn.
 inline constexpr std::uint64_t flag_shift = 1u << 17;
@@ -94,8 +100,58 @@ inline constexpr std::uint16_t return_key_code = 36;    // kVK_Return
 inline constexpr std::uint16_t tab_key_code = 48;       // kVK_Tab
 inline constexpr std::uint16_t backspace_key_code = 51;  // kVK_Delete
 // The key a Unicode string rides on where no key of its own is pressed: kVK_ANSI_A. The string
-// replaces what the key would type.
+// replaces what the key would type; it never carries modifiers, since an application that reads
+// the key code instead would see whatever that key is in the user's layout.
 inline constexpr std::uint16_t carrier_key_code = 0;
+
+// The modifier keys (kVK_Command, kVK_Control, kVK_Option, kVK_Shift, kVK_Function), in the order
+// of Modifier. A modifier key's event is a flags-changed event: its press sets its flag and its
+// release clears it.
+inline constexpr std::array<std::uint16_t, 5> modifier_key_codes{55, 59, 58, 56, 63};
+inline constexpr std::array<std::uint64_t, 5> modifier_flags{flag_command, flag_control, flag_option, flag_shift,
+                                                             flag_fn};
+
+// The flag of a modifier key, or 0 for any other key.
+std::uint64_t modifier_key_flag(std::uint16_t key_code);
+
+// Whether a real keyboard's event for the key carries the secondary-fn flag: the arrow keys, the
+// navigation keys (Help, Forward Delete, Home, End, Page Up, Page Down) and the F keys. The
+// system's own shortcuts on them (Control+Up for Mission Control) look for it.
+bool carries_fn(std::uint16_t key_code);
+
+// One key event as posted: its flags replace the source's state.
+struct KeyEvent {
+    std::uint16_t key_code = carrier_key_code;
+    bool down = true;
+    std::uint64_t flags = 0;
+    std::u16string text;  // the Unicode string, on text strokes only
+    bool operator==(const KeyEvent&) const = default;
+};
+
+// One key press and release with modifiers held: key_code with text (at most max_unicode_units,
+// never half a surrogate pair or a grapheme cut where it fits) as its Unicode string, or, with
+// no text, key_code as it stands.
+struct KeyStroke {
+    std::uint16_t key_code = carrier_key_code;
+    std::u16string text;
+    std::uint64_t flags = 0;  // the modifiers held: key_flags
+    bool operator==(const KeyStroke&) const = default;
+};
+
+// The events of a stroke, as a keyboard makes them: each modifier key pressed (in Modifier's
+// order), the key pressed and released, the modifier keys released in reverse. Each event's
+// flags are the modifiers down at that moment, plus fn on keys that carry it. A stroke of a
+// modifier key itself (fn for Dictation) sets its flag on the press and clears it on the release.
+std::vector<KeyEvent> key_events(const KeyStroke& stroke);
+
+// What one key of the current keyboard layout types, unshifted or with Shift (UCKeyTranslate).
+struct LayoutKey {
+    std::uint16_t key_code = 0;
+    char32_t character = 0;
+    bool shift = false;
+    bool operator==(const LayoutKey&) const = default;
+};
+using KeyboardLayout = std::span<const LayoutKey>;
 
 // The characters of the ANSI keyboard's keys, unshifted, with their key codes (kVK_ANSI_*).
 inline constexpr std::array<std::pair<char, std::uint16_t>, 47> ansi_keys{{
@@ -107,29 +163,36 @@ inline constexpr std::array<std::pair<char, std::uint16_t>, 47> ansi_keys{{
     {'\\', 0x2A}, {',', 0x2B}, {'/', 0x2C}, {'n', 0x2D}, {'m', 0x2E}, {'.', 0x2F}, {'`', 0x32},
 }};
 
-// The key code of a character on the ANSI keyboard: letters in either case, digits and the
-// unshifted punctuation keys. Nothing for any other character.
-std::optional<std::uint16_t> ansi_key_code(char32_t c);
+// Those keys as a layout: the stand-in when the system's layout cannot be read.
+std::vector<LayoutKey> ansi_layout();
+
+// The key that types c in the layout, for a shortcut: a key that types c unshifted, else one that
+// types its lower case unshifted (Command+Q for "Q"), else one that types c with Shift (whose
+// stroke then holds Shift too). Nothing when no key makes c.
+std::optional<LayoutKey> layout_key(KeyboardLayout layout, char32_t c);
 
 // The most UTF-16 units one key event's Unicode string carries (CGEventKeyboardSetUnicodeString
 // takes more, but applications read only so many).
 inline constexpr std::size_t max_unicode_units = 20;
 
-// One key press and release of typed text: key_code with text (at most max_unicode_units, never
-// half a surrogate pair) as its Unicode string, or, with no text, key_code as it stands.
-struct KeyStroke {
-    std::uint16_t key_code = carrier_key_code;
-    std::u16string text;
-    std::uint64_t flags = 0;
-    bool operator==(const KeyStroke&) const = default;
-};
+// How text (UTF-8) is typed with the modifiers held: line breaks (CR, LF, or CR LF as one) as
+// Return and tabs as Tab taps with the modifiers, everything else as Unicode strings in chunks
+// that never split a grapheme (unless one alone is longer than a chunk). With modifiers, a single
+// character is the key that types it in layout, with the character as its string, so that
+// applications match it as a shortcut; a character no key makes is typed as text, without the
+// modifiers. An error, before anything is posted, for text that is not UTF-8.
+Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers, KeyboardLayout layout);
 
-// How text (UTF-8) is typed with the modifiers held: line breaks (CR or LF) as Return and tabs as
-// Tab taps, the control characters no key types left out, everything else as Unicode strings in
-// chunks. With modifiers, a single character with
-// an ANSI key is that key with the character as its string, so that applications match it as a
-// shortcut. An error, before anything is posted, for text that is not UTF-8.
-Result<std::vector<KeyStroke>> plan_text(std::string_view utf8, const Modifiers& modifiers);
+// Long runs of backspace taps go in bursts with a pause after each (none after the last), so
+// that the window server and the application keep up, and so that the caller can stop between.
+struct Burst {
+    std::uint64_t taps = 0;
+    std::chrono::milliseconds pause_after{0};
+    bool operator==(const Burst&) const = default;
+};
+inline constexpr std::uint64_t burst_taps = 16;
+inline constexpr std::chrono::milliseconds burst_pause{8};
+std::vector<Burst> plan_bursts(std::uint64_t taps);
 
 // The keys of one zoom step: option-command = (in) or - (out).
 KeyAction zoom_keys(Zoom zoom);

@@ -4,6 +4,8 @@
 
 # LSMinimumSystemVersion: the same value as the deployment target the code is compiled for.
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/macos_minimum.cmake)
+# CFBundleShortVersionString: the packages' version.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/version.cmake)
 
 function(tovarek_write_info_plist output)
   if(NOT DEFINED TOVAREK_BUNDLE_ID)
@@ -12,7 +14,7 @@ function(tovarek_write_info_plist output)
   set(TOVAREK_BUNDLE_NAME Tovarek)
   set(TOVAREK_BUNDLE_EXECUTABLE Tovarek)
   set(TOVAREK_BUNDLE_ICON_FILE Tovarek.icns)
-  set(TOVAREK_BUNDLE_SHORT_VERSION 1.0)
+  set(TOVAREK_BUNDLE_SHORT_VERSION ${TOVAREK_VERSION})
   set(TOVAREK_BUNDLE_VERSION 1)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Info.plist.in ${output} @ONLY)
 endfunction()

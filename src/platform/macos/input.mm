@@ -3,6 +3,7 @@
 #include "platform/macos/input.h"
 #include "platform/click_count.h"
 #include "platform/macos/event_logic.h"
+#include "platform/macos/keyboard_layout.h"
 #include "platform/macos/start_settings.h"
 
 #import <AppKit/AppKit.h>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // The input workers call these functions on their own threads. They read the pointer and the
@@ -37,6 +39,8 @@ static_assert(macos::key_down_state == NX_KEYDOWN && macos::key_up_state == NX_K
 static_assert(macos::flag_shift == kCGEventFlagMaskShift && macos::flag_control == kCGEventFlagMaskControl &&
               macos::flag_option == kCGEventFlagMaskAlternate && macos::flag_command == kCGEventFlagMaskCommand &&
               macos::flag_fn == kCGEventFlagMaskSecondaryFn);
+static_assert(macos::modifier_key_codes == std::array<std::uint16_t, 5>{kVK_Command, kVK_Control, kVK_Option, kVK_Shift,
+                                                                         kVK_Function});
 static_assert(macos::return_key_code == kVK_Return && macos::tab_key_code == kVK_Tab &&
               macos::backspace_key_code == kVK_Delete && macos::carrier_key_code == kVK_ANSI_A);
 static_assert(static_cast<int>(MacKeyCode::equal) == kVK_ANSI_Equal && static_cast<int>(MacKeyCode::minus) == kVK_ANSI_Minus &&
@@ -310,25 +314,32 @@ bool MacInput::post_media_key(MediaKey key) {
 
 namespace {
 
-// One press and release of a key with its flags, and text as the key's Unicode string when there
-// is text. Both events are made before either is posted, so that a failure posts nothing and
-// never leaves a key down. CGEventCreateKeyboardEvent returns null when it cannot make the event.
-Result<void> post_stroke(const MacInput& device, CGKeyCode code, std::uint64_t flags, const std::u16string& text) {
-    std::array<CGEventRef, 2> events{CGEventCreateKeyboardEvent(device.source, code, true),
-                                     CGEventCreateKeyboardEvent(device.source, code, false)};
-    const bool made = events[0] != nullptr && events[1] != nullptr;
-    for (CGEventRef event : events) {
-        if (event == nullptr) continue;
-        if (made) {
-            // The flags replace what the source's state would give, so that only the asked
-            // modifiers count, also when the user holds one down.
-            CGEventSetFlags(event, static_cast<CGEventFlags>(flags));
-            if (!text.empty()) {
-                CGEventKeyboardSetUnicodeString(event, static_cast<UniCharCount>(text.size()),
-                                                reinterpret_cast<const UniChar*>(text.data()));
-            }
-            CGEventPost(kCGHIDEventTap, event);
+// The events of one stroke (modifier keys, the key, the modifier keys let go), each with its
+// flags and the stroke's Unicode string on the key's own events. All are made before any is
+// posted, so that a failure posts nothing and never leaves a key down. CGEventCreateKeyboardEvent
+// returns null when it cannot make an event; for a modifier key it makes a flags-changed event.
+Result<void> post_stroke(const MacInput& device, const macos::KeyStroke& stroke) {
+    const std::vector<macos::KeyEvent> planned = macos::key_events(stroke);
+    std::vector<CGEventRef> events;
+    events.reserve(planned.size());
+    bool made = true;
+    for (const macos::KeyEvent& key : planned) {
+        CGEventRef event = CGEventCreateKeyboardEvent(device.source, key.key_code, key.down);
+        if (event == nullptr) {
+            made = false;
+            break;
         }
+        // The flags replace what the source's state would give, so that only the asked
+        // modifiers count, also when the user holds one down.
+        CGEventSetFlags(event, static_cast<CGEventFlags>(key.flags));
+        if (!key.text.empty()) {
+            CGEventKeyboardSetUnicodeString(event, static_cast<UniCharCount>(key.text.size()),
+                                            reinterpret_cast<const UniChar*>(key.text.data()));
+        }
+        events.push_back(event);
+    }
+    for (CGEventRef event : events) {
+        if (made) CGEventPost(kCGHIDEventTap, event);
         CFRelease(event);
     }
     if (!made) return Error{"cannot make a key event"};
@@ -338,19 +349,25 @@ Result<void> post_stroke(const MacInput& device, CGKeyCode code, std::uint64_t f
 }  // namespace
 
 Result<void> MacInput::post_key(MacKeyCode key, const Modifiers& modifiers) {
-    return post_stroke(*this, static_cast<CGKeyCode>(key), macos::key_flags(modifiers), {});
+    if (const auto media = macos::media_key_instead_of(key)) {
+        if (!post_media_key(*media)) return Error{"cannot make a media key event"};
+        return {};
+    }
+    return post_stroke(*this, {static_cast<std::uint16_t>(key), {}, macos::key_flags(modifiers)});
 }
 
 Result<void> MacInput::type_text(std::string_view text, const Modifiers& modifiers) {
-    for (const macos::KeyStroke& stroke : TRY(macos::plan_text(text, modifiers))) {
-        TRY(post_stroke(*this, stroke.key_code, stroke.flags, stroke.text));
-    }
+    const auto layout = macos::current_keyboard_layout();
+    for (const macos::KeyStroke& stroke : TRY(macos::plan_text(text, modifiers, *layout))) TRY(post_stroke(*this, stroke));
     return {};
 }
 
+// In bursts with a short pause after each: thousands of taps posted at once outrun the window
+// server and the application, which then drop or lag behind them.
 Result<void> MacInput::delete_backward(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) {
-        TRY(post_stroke(*this, macos::backspace_key_code, 0, {}));
+    for (const macos::Burst& burst : macos::plan_bursts(count)) {
+        for (std::uint64_t i = 0; i < burst.taps; ++i) TRY(post_stroke(*this, {macos::backspace_key_code, {}, 0}));
+        if (burst.pause_after.count() > 0) std::this_thread::sleep_for(burst.pause_after);
     }
     return {};
 }

@@ -14,6 +14,12 @@ StartAtLoginStatus start_at_login_status_for(ServiceStatus status) {
     return StartAtLoginStatus::off;
 }
 
+std::optional<std::string> start_at_login_unavailable_for(int major) {
+    if (major >= login_item_minimum_major) return std::nullopt;
+    return "Start at login needs macOS 13 or later; this Mac runs macOS " + std::to_string(major) +
+           ". Add Tovarek in System Preferences > Users & Groups > Login Items instead.";
+}
+
 Result<void> login_item_change_result(bool enabling, const ServiceError& error) {
     const std::string detail = error.description.empty() ? "unknown error" : error.description;
     if (enabling) {

@@ -4,6 +4,7 @@
 // plain functions without Apple headers, so that the unit tests run them on every system.
 // autostart.mm asks the system, hands the answers to these and returns what they say.
 
+#include <optional>
 #include <string>
 
 #include "core/result.h"
@@ -29,6 +30,13 @@ struct ServiceError {
 };
 
 StartAtLoginStatus start_at_login_status_for(ServiceStatus status);
+
+// The first macOS with SMAppService's login item for the application itself.
+inline constexpr int login_item_minimum_major = 13;
+
+// Why the box is greyed out on a Mac whose macOS major version is major, or nothing when it can
+// be used.
+std::optional<std::string> start_at_login_unavailable_for(int major);
 
 // What the user is told after register (enabling) or unregister failed with error: registering
 // what is registered already, and removing what is not there, did what was asked.

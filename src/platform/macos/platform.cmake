@@ -10,14 +10,17 @@ add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
   ${TOVAREK_MACOS_DIR}/autostart.mm
   ${TOVAREK_MACOS_DIR}/environment.mm
+  ${TOVAREK_MACOS_DIR}/keyboard_layout.mm
   ${TOVAREK_MACOS_DIR}/../posix/instance_lock.cpp)
 target_link_libraries(tovarek_platform PUBLIC
   tovarek_platform_api tovarek_platform_macos_logic tovarek_core
-  "-framework ApplicationServices"  # AXIsProcessTrusted, AXIsProcessTrustedWithOptions
-  "-framework CoreGraphics"         # CGEvent*, CGEventTapCreate, CGGetActiveDisplayList, CGDisplayBounds, CG*Access
+  "-framework ApplicationServices"  # the umbrella of CoreGraphics and HIServices the sources include
+  "-framework CoreGraphics"         # CGEvent*, CGGetActiveDisplayList, CGDisplayBounds, CG*Access
   "-framework CoreFoundation"       # CFRelease, CFPreferences (the build a permission was given to)
-  "-framework AppKit"               # NSEvent
+  "-framework AppKit"               # NSEvent, NSAppearance
   "-framework ServiceManagement"    # SMAppService (start at login)
+  "-framework Carbon"               # TISCopyCurrentKeyboardLayoutInputSource, UCKeyTranslate, LMGetKbdType
+  "-framework Security"             # SecCodeCopySelf (the signature a permission was given to)
   "-framework Foundation")          # NSThread
 # Manual reference counting, not ARC, for the event code above all: a media key posts the CGEvent
 # that [NSEvent CGEvent] returns, which the NSEvent owns. Under ARC the compiler may release the
@@ -38,6 +41,14 @@ else()
   set(tovarek_default_identity "-")
 endif()
 set(TOVAREK_CODESIGN_IDENTITY "${tovarek_default_identity}" CACHE STRING "codesign identity for Tovarek.app; - signs ad hoc")
+# With an identity, the signature Apple's notary service takes: the hardened runtime (the app needs
+# none of its exceptions: no JIT, no libraries of others, no Apple events) and a secure timestamp.
+# Cached, so that the install script (cmake/packaging_macos.cmake, at the top level) signs alike.
+if(TOVAREK_CODESIGN_IDENTITY STREQUAL "-")
+  set(TOVAREK_CODESIGN_ARGS --force --sign - CACHE INTERNAL "")
+else()
+  set(TOVAREK_CODESIGN_ARGS --force --sign ${TOVAREK_CODESIGN_IDENTITY} --options runtime --timestamp CACHE INTERNAL "")
+endif()
 
 # Makes the executable target the application bundle bin/Tovarek.app. Called from the directory
 # that defines the target, as custom commands on a target must be.
@@ -79,6 +90,6 @@ function(tovarek_macos_bundle target)
 
   # Seals the executable, Info.plist and the icon into one signature.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND codesign --force --sign ${TOVAREK_CODESIGN_IDENTITY} $<TARGET_BUNDLE_DIR:${target}>
+    COMMAND codesign ${TOVAREK_CODESIGN_ARGS} $<TARGET_BUNDLE_DIR:${target}>
     VERBATIM)
 endfunction()
