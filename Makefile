@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # macOS: Tovarek.app, into /Applications); DESTDIR, when given, is put in front of it.
 PREFIX ?= $(if $(filter Darwin,$(shell uname -s)),/Applications,/usr/local)
 
-.PHONY: deps build run test bench install package clean
+.PHONY: deps build run test bench install package windows clean
 
 deps:
 	bash scripts/install-deps
@@ -30,6 +30,10 @@ install: build
 # Tovarek-<version>.dmg, Tovarek.app beside a link to /Applications.
 package: build
 	cd $(BUILD_DIR) && if [ "$$(uname -s)" = Darwin ]; then cpack -G DragNDrop; else cpack -G DEB; fi
+
+# The Windows agent, its tests and its packages, cross-compiled with MinGW-w64 in build-windows/.
+windows: deps
+	bash scripts/build-windows build-windows
 
 clean:
 	rm -rf $(BUILD_DIR) build-*
