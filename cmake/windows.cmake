@@ -17,7 +17,7 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00 NO
 # libgcc, libstdc++ and winpthreads inside each program.
 add_link_options(-static)
 # Debian's header-only libraries, each from a folder of its own: never /usr/include itself.
-include_directories(SYSTEM ${tp}/include-boost ${tp}/include-fast_float)
+include_directories(SYSTEM ${tp}/include-boost ${tp}/include-fast_float ${tp}/include-stb/stb)
 
 include(${CMAKE_CURRENT_LIST_DIR}/windows_dependencies.cmake)
 
@@ -55,13 +55,15 @@ add_library(tovarek_windows_input STATIC ${src}/platform/windows/sender.cpp)
 target_link_libraries(tovarek_windows_input PUBLIC tovarek_windows_logic user32)
 
 # The rest of what the seam asks of Windows: the per-user instance objects, the Run key, the known
-# folders, the adapters' addresses.
+# folders, the adapters' addresses, the screenshot.
 add_library(tovarek_windows_system STATIC
   ${src}/platform/windows/adapters.cpp
   ${src}/platform/windows/folders.cpp
   ${src}/platform/windows/run_key.cpp
+  ${src}/platform/windows/screen_capture.cpp
   ${src}/platform/windows/user_objects.cpp)
-target_link_libraries(tovarek_windows_system PUBLIC tovarek_windows_logic advapi32 shell32 ole32 iphlpapi ws2_32 user32)
+target_link_libraries(tovarek_windows_system PUBLIC tovarek_windows_logic advapi32 shell32 ole32 iphlpapi ws2_32 user32
+                      gdi32)
 
 if(TOVAREK_TESTS)
   enable_testing()

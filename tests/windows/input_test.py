@@ -163,3 +163,21 @@ def test_line_break_is_return_and_backspaces(wine_pair):
     poster.send("back 3")
     new = recorder.wait_for(lambda new: len([l for l in new if l[:2] == ["key_up", "8"]]) == 3, "three backspaces")
     assert [line for line in key_lines(new) if line[0] == "key_down"] == [["key_down", "8", "0"]] * 3
+
+
+def png_size(path):
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
+    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+
+def test_screenshot_is_a_png_of_the_desktop_never_over_a_file(wine_pair, tmp_path):
+    poster, _ = wine_pair
+    target = tmp_path / "Screenshot 2026-12-17 10-31-05.png"
+    poster.send("capture " + windows_path(target))
+    assert png_size(target) == (1024, 768)
+    before = target.read_bytes()
+    poster.process.stdin.write("capture " + windows_path(target) + "\n")
+    poster.process.stdin.flush()
+    assert poster.process.stdout.readline().startswith("error Could not create")
+    assert target.read_bytes() == before

@@ -2,7 +2,7 @@
 // answers each with "ok" or "error <why>" (and "at X Y" for where): the end-to-end tests drive it
 // step by step and read what the recorder window received.
 //   move DX DY | button left|middle|right down|up | wheel v|h N | keycode CODE [MODIFIER...]
-//   text UTF8 | shortcut CHARACTER MODIFIER... | back N | where
+//   text UTF8 | shortcut CHARACTER MODIFIER... | back N | capture PNG_PATH | where
 #include <windows.h>
 
 #include <iostream>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/windows/key_tables.h"
+#include "platform/windows/screen_capture.h"
 #include "platform/windows/sender.h"
 
 using namespace tovarek;
@@ -81,6 +82,9 @@ Result<void> run(const std::string& line) {
         std::uint64_t count = 0;
         words >> count;
         return post_backspaces(count);
+    }
+    if (command == "capture") {
+        return capture_desktop_png(std::filesystem::path(line.substr(8)));
     }
     return Error{"unknown command " + command};
 }
