@@ -13,7 +13,10 @@ endif()
 
 # Windows 10 and later; windows.h without its rarely used parts, and without the min and max
 # macros that would break std::min and std::max.
-add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX)
+# MinGW's localtime_r and gmtime_r, which the portable sources use, come with the POSIX
+# thread-safe functions' macro.
+add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX
+                        _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 # libgcc, libstdc++ and winpthreads inside each program.
 add_link_options(-static)
 # Debian's header-only libraries, each from a folder of its own: never /usr/include itself.
@@ -55,15 +58,16 @@ add_library(tovarek_windows_input STATIC ${src}/platform/windows/sender.cpp)
 target_link_libraries(tovarek_windows_input PUBLIC tovarek_windows_logic user32)
 
 # The rest of what the seam asks of Windows: the per-user instance objects, the Run key, the known
-# folders, the adapters' addresses, the screenshot.
+# folders, the adapters' addresses, the screenshot, the display's brightness.
 add_library(tovarek_windows_system STATIC
   ${src}/platform/windows/adapters.cpp
+  ${src}/platform/windows/brightness.cpp
   ${src}/platform/windows/folders.cpp
   ${src}/platform/windows/run_key.cpp
   ${src}/platform/windows/screen_capture.cpp
   ${src}/platform/windows/user_objects.cpp)
-target_link_libraries(tovarek_windows_system PUBLIC tovarek_windows_logic advapi32 shell32 ole32 iphlpapi ws2_32 user32
-                      gdi32)
+target_link_libraries(tovarek_windows_system PUBLIC tovarek_windows_logic advapi32 shell32 ole32 oleaut32 wbemuuid
+                      iphlpapi ws2_32 user32 gdi32)
 
 if(TOVAREK_TESTS)
   enable_testing()

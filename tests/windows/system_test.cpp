@@ -8,12 +8,15 @@
 #include <fstream>
 
 #include "platform/windows/adapters.h"
+#include "platform/windows/brightness.h"
 #include "platform/windows/folders.h"
 #include "platform/windows/run_key.h"
 #include "platform/windows/user_objects.h"
 
 namespace tovarek::windows {
 namespace {
+
+bool under_wine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 TEST(WindowsInstance, OneAgentPerUserAndALaterStartAsksForTheWindow) {
     EXPECT_FALSE(signal_running_instance());  // nobody to ask yet
@@ -86,9 +89,7 @@ TEST(WindowsFolders, ThePrivateFolderLetsThisUserAloneIn) {
     EXPECT_TRUE(private_data_folder());  // a second call finds it as it is
     // Wine keeps no access lists on files (it answers from the Unix permissions): the read-back
     // means something on Windows only.
-    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
-        GTEST_SKIP() << "Wine keeps no access lists on files";
-    }
+    if (under_wine()) GTEST_SKIP() << "Wine keeps no access lists on files";
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(::GetNamedSecurityInfoW(folder->wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -125,6 +126,21 @@ TEST(WindowsAdapters, TheLoopbackIsListedAsSuchAndNeverChosen) {
     }
     const auto chosen = choose_ipv4s(adapters);
     EXPECT_EQ(std::find(chosen.begin(), chosen.end(), "127.0.0.1"), chosen.end());
+}
+
+TEST(WindowsBrightness, OneStepIsTenPercentWithinTheRange) {
+    EXPECT_EQ(stepped_brightness(50, true), 60);
+    EXPECT_EQ(stepped_brightness(50, false), 40);
+    EXPECT_EQ(stepped_brightness(95, true), 100);
+    EXPECT_EQ(stepped_brightness(4, false), 0);
+    EXPECT_EQ(stepped_brightness(100, true), 100);
+}
+
+TEST(WindowsBrightness, ADisplayWithoutBrightnessSaysSo) {
+    if (!under_wine()) GTEST_SKIP() << "would change this display's brightness";
+    const auto stepped = step_display_brightness(true);
+    ASSERT_FALSE(stepped);
+    EXPECT_EQ(stepped.error().kind, ErrorKind::not_found) << stepped.error().message;
 }
 
 }  // namespace
