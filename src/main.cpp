@@ -7,7 +7,9 @@
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/shared_state.h"
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/input_route.h"
+#include "platform/instance_lock.h"
 #include "presence/addresses.h"
 #include "ui/window.h"
 
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The way input goes, for the window to show and the workers to post through; what it
+    // holds ends with the last of them.
+    const std::shared_ptr<platform::InputRoute> input = platform::open_input_route();
+
     SharedState state(device_name_from(query_host_name()), collect_local_ipv4s());
     // Phones let in for good are kept in the user's configuration folder.
     if (const auto folder = config_folder()) {
@@ -49,14 +55,14 @@ int main(int argc, char** argv) {
     }
     std::optional<NetworkSide> network;
     try {
-        network.emplace(state);
+        network.emplace(state, input);
     } catch (const std::system_error& error) {
         log_error(std::string("failed to spawn thread: ") + error.what());
         return 1;
     }
 
     const Result<void> shown =
-        run_window(std::move(state), instance && *instance ? instance->get() : nullptr, print_pairing);
+        run_window(std::move(state), *input, instance && *instance ? instance->get() : nullptr, print_pairing);
     // Closing the window ends the agent: every thread is stopped and joined, and a child
     // process still running is ended rather than waited for.
     network->stop();

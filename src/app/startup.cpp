@@ -30,9 +30,9 @@ std::optional<std::string> query_host_name() {
     return std::string(buffer);
 }
 
-NetworkSide::NetworkSide(SharedState state)
+NetworkSide::NetworkSide(SharedState state, std::shared_ptr<platform::InputRoute> input)
     : discovery_(std::make_unique<DiscoveryResponder>(state)),
-      workers_(std::make_shared<InputWorkers>(state.notices)) {
+      workers_(std::make_shared<InputWorkers>(state.notices, std::move(input))) {
     const unsigned pool_size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     ConnectionLoops loops;
     for (unsigned i = 0; i < pool_size; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "platform/input_route.h"
 
 namespace boost::asio {
 class io_context;
@@ -34,9 +35,10 @@ std::optional<std::string> query_host_name();
 // Discovery starts before the listener, so that a taken port does not hide the agent.
 class NetworkSide {
 public:
-    // Starts every thread and returns at once. Throws std::system_error when a thread cannot
-    // be started (none is left running then).
-    explicit NetworkSide(SharedState state);
+    // Starts every thread and returns at once; the input workers post through input, which
+    // stop() stops. Throws std::system_error when a thread cannot be started (none is left
+    // running then).
+    NetworkSide(SharedState state, std::shared_ptr<platform::InputRoute> input);
     ~NetworkSide();
     NetworkSide(const NetworkSide&) = delete;
     NetworkSide& operator=(const NetworkSide&) = delete;

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "input/actions.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek {
 
@@ -79,9 +79,9 @@ KeyAction zoom_keys(std::int64_t step) {
 Result<void> perform_key_action(InputWorker& worker, const KeyAction& action) {
     if (!worker.device) return Error{"no input device"};
     if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
-        return platform::post_key(*worker.device, *code, action.modifiers);
+        return worker.device->post_key(*code, action.modifiers);
     }
-    return platform::type_text(*worker.device, std::get<std::string>(action.key), action.modifiers);
+    return worker.device->type_text(std::get<std::string>(action.key), action.modifiers);
 }
 
 Result<void> send_macos_key_tap(InputWorker& worker, std::string_view key) {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/result.h"
 #include "input/worker.h"
-#include "protocol/script_vocabulary.h"
 
 namespace tovarek {
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "input/actions.h"
 #include "input/keys.h"
@@ -22,16 +23,16 @@ platform::Button platform_button(MouseButton button) {
 void perform(InputWorker& worker, const ClientMessage::PointerMove& message) {
     const auto step = pointer_step(worker.pointer_velocity, worker.pointer_remainder, message.dx, message.dy);
     if ((step.dx != 0 || step.dy != 0) && worker.device) {
-        platform::move_pointer_by(*worker.device, step.dx, step.dy);
+        worker.device->move_by(step.dx, step.dy);
     }
 }
 
 void perform(InputWorker& worker, const ClientMessage::Scroll& message) {
     const auto step = scroll_step(worker.scroll_remainder, message.dx, message.dy);
     if (!worker.device) return;
-    if (step.x != 0) platform::scroll_lines_horizontal(*worker.device, step.x);
+    if (step.x != 0) worker.device->scroll(platform::ScrollAxis::horizontal, step.x);
     // The wheel's sign is the reverse of the phone's y: a positive dy posts a positive first wheel.
-    if (step.y != 0) platform::scroll_lines_vertical(*worker.device, negate_saturating(step.y));
+    if (step.y != 0) worker.device->scroll(platform::ScrollAxis::vertical, negate_saturating(step.y));
 }
 
 void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
@@ -46,9 +47,26 @@ void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {
     if (!worker.device) return;
     const auto button = platform_button(message.button);
     switch (message.action) {
-    case MouseAction::down: platform::press_button(*worker.device, button); break;
-    case MouseAction::up: platform::release_button(*worker.device, button); break;
-    case MouseAction::click: platform::click_button(*worker.device, button); break;
+    case MouseAction::down:
+        worker.device->press(button);
+        worker.held_buttons[static_cast<std::size_t>(button)] = true;
+        break;
+    case MouseAction::up:
+        worker.device->release(button);
+        worker.held_buttons[static_cast<std::size_t>(button)] = false;
+        break;
+    case MouseAction::click:
+        worker.device->click(button);
+        worker.held_buttons[static_cast<std::size_t>(button)] = false;
+        break;
+    }
+}
+
+void release_held_buttons(InputWorker& worker) {
+    if (!worker.device) return;
+    for (const auto button : {platform::Button::left, platform::Button::middle, platform::Button::right}) {
+        if (!std::exchange(worker.held_buttons[static_cast<std::size_t>(button)], false)) continue;
+        worker.device->release(button);
     }
 }
 

@@ -8,7 +8,6 @@
 #include "core/process.h"
 #include "input/channel.h"
 #include "input/worker.h"
-#include "platform/platform.h"
 
 namespace tovarek {
 
@@ -32,7 +31,8 @@ Result<QueueRoom> InputSender::send(ClientMessage message) { return sender_->sen
 
 void InputSender::when_drained(std::function<void()> wake) { sender_->when_drained(std::move(wake)); }
 
-InputWorkers::InputWorkers(std::shared_ptr<Notices> notices) : notices_(std::move(notices)) {
+InputWorkers::InputWorkers(std::shared_ptr<Notices> notices, std::shared_ptr<platform::InputRoute> route)
+    : notices_(std::move(notices)), route_(std::move(route)) {
     joiner_ = std::thread([this] { join_ended(); });
 }
 
@@ -44,7 +44,7 @@ void InputWorkers::run(const std::shared_ptr<InputChannel>& channel) {
     {
         InputWorker worker;
         worker.notices = notices_;
-        worker.device = platform::open_input_device();
+        worker.device = route_->open_device();
         if (!worker.device) {
             // Gone before the message is written, so that every later send fails.
             channel->close_receiving();
@@ -52,7 +52,7 @@ void InputWorkers::run(const std::shared_ptr<InputChannel>& channel) {
         } else {
             perform_until_closed(*channel, worker);
             // A phone that vanished mid-drag must not leave the button held down.
-            platform::release_held_buttons(*worker.device);
+            release_held_buttons(worker);
             // The device is closed before the worker counts as ended.
             worker.device.reset();
             channel->close_receiving();
@@ -102,6 +102,8 @@ void InputWorkers::stop(std::chrono::milliseconds child_grace) {
         worker_ended_.notify_one();
     }
     if (joiner_.joinable()) joiner_.join();
+    // A worker waiting for the user's answer to a dialog is not kept waiting.
+    if (route_) route_->stop();
     if (workers.empty()) return;
     for (auto& worker : workers) worker.channel->abandon();
     // A worker blocked on a child (a slow osascript) is freed by ending the child.

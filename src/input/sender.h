@@ -14,6 +14,7 @@
 #include "core/notices.h"
 #include "core/result.h"
 #include "input/channel.h"
+#include "platform/input_route.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {
@@ -49,7 +50,9 @@ class InputWorkers {
 public:
     // notices: where the workers tell the window what the user should know. Throws
     // std::system_error when the joining thread cannot be started.
-    explicit InputWorkers(std::shared_ptr<Notices> notices = std::make_shared<Notices>());
+    // route: where the workers' devices come from; stopped at stop().
+    explicit InputWorkers(std::shared_ptr<Notices> notices = std::make_shared<Notices>(),
+                          std::shared_ptr<platform::InputRoute> route = platform::open_input_route());
     ~InputWorkers();
     InputWorkers(const InputWorkers&) = delete;
     InputWorkers& operator=(const InputWorkers&) = delete;
@@ -74,6 +77,7 @@ private:
     void join_ended();
 
     std::shared_ptr<Notices> notices_;
+    std::shared_ptr<platform::InputRoute> route_;
     std::mutex mutex_;
     std::condition_variable worker_ended_;
     std::vector<Worker> workers_;

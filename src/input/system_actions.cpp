@@ -14,6 +14,8 @@
 #include "input/keys.h"
 #include "input/screenshot.h"
 #include "input/worker.h"
+#include "platform/environment.h"
+#include "platform/permissions.h"
 
 namespace tovarek {
 namespace {
@@ -134,7 +136,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     // A key-code script's key event does not reach the Mac's volume, brightness and media
     // handling; the key's own system event does.
     const auto key = media_key_for(message.action);
-    if (key && worker.device && platform::post_media_key(*worker.device, *key)) return;
+    if (key && worker.device && worker.device->post_media_key(*key)) return;
     using Action = tovarek::SystemAction;
     switch (message.action) {
     case Action::screenshot: take_screenshot(); return;

@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 #include "protocol/script_vocabulary.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 #include "protocol/protocol.h"
 
 namespace tovarek {

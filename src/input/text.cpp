@@ -6,7 +6,7 @@
 #include "core/utf8.h"
 #include "input/actions.h"
 #include "input/keys.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek {
 
@@ -37,7 +37,7 @@ void perform(InputWorker& worker, const ClientMessage::TextInput& message) {
 // The system taps backspace and stops at the first tap that fails, dropping the rest.
 void perform(InputWorker& worker, const ClientMessage::DeleteBackward& message) {
     if (!worker.device || message.count == 0) return;
-    (void)platform::delete_backward(*worker.device, std::min(message.count, max_delete_taps));
+    (void)worker.device->delete_backward(std::min(message.count, max_delete_taps));
 }
 
 }  // namespace tovarek

@@ -24,12 +24,12 @@ void perform_until_closed(InputChannel& channel, InputWorker& worker) {
             // Shutting down: the rest of the batch is dropped, as the queue was.
             if (channel.abandoned()) break;
             const bool moves = std::holds_alternative<ClientMessage::PointerMove>(message.kind);
-            if (!moves && worker.device) platform::flush_input(*worker.device);
+            if (!moves && worker.device) worker.device->flush();
             worker.handle(message);
             // While the connection waits for room, every message done counts at once.
             if (channel.sender_waits()) channel.performed(message);
         }
-        if (worker.device) platform::flush_input(*worker.device);
+        if (worker.device) worker.device->flush();
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "core/notices.h"
 #include "core/thread_check.h"
 #include "protocol/protocol.h"
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek {
 
@@ -20,6 +21,9 @@ struct Vec2 {
 struct InputWorker {
     ThreadAffinity thread;
     platform::InputDevicePtr device;
+    // The buttons this phone pressed and has not released, by platform::Button: released when
+    // the phone goes, also mid-drag.
+    std::array<bool, 3> held_buttons{};
     std::shared_ptr<Notices> notices;  // never null while the worker runs
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;
@@ -38,5 +42,8 @@ struct InputWorker {
 // arrival order until the channel is closed and drained. Pointer motion is flushed once per
 // batch, and before any message that posts some other way, so that nothing overtakes it.
 void perform_until_closed(InputChannel& channel, InputWorker& worker);
+
+// Releases every button the worker's phone holds.
+void release_held_buttons(InputWorker& worker);
 
 }  // namespace tovarek

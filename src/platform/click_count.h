@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek::platform {
 

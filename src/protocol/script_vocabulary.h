@@ -14,38 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/keys.h"
+
 namespace tovarek {
-
-// The macOS virtual key codes of the keys the agent presses. A script may carry any other
-// 32-bit code too; only these have names.
-enum class MacKeyCode : std::int32_t {
-    equal = 24,
-    minus = 27,
-    return_key = 36,
-    tab = 48,
-    space = 49,
-    backspace = 51,
-    escape = 53,
-    fn = 63,
-    volume_up = 72,
-    volume_down = 73,
-    media_previous = 98,
-    media_play_pause = 100,
-    media_next = 101,
-    left = 123,
-    right = 124,
-    down = 125,
-    up = 126,
-    brightness_up = 144,
-    brightness_down = 145,
-    forward_delete = 117,
-};
-
-// The modifiers a script may hold down, in the order of modifier_words.
-enum class Modifier { command, control, option, shift, fn };
-
-// Modifiers in the order they are written; a repeated one is written again.
-using Modifiers = std::vector<Modifier>;
 
 inline constexpr std::array<std::pair<Modifier, std::string_view>, 5> modifier_words{{
     {Modifier::command, "command down"},
@@ -60,13 +31,6 @@ static_assert(modifier_words[static_cast<std::size_t>(Modifier::fn)].first == Mo
 constexpr std::string_view modifier_word(Modifier modifier) {
     return modifier_words[static_cast<std::size_t>(modifier)].second;
 }
-
-// One press of a key, or text typed as it stands, with modifiers held.
-struct KeyAction {
-    std::variant<MacKeyCode, std::string> key;  // the text is UTF-8
-    Modifiers modifiers;
-    bool operator==(const KeyAction&) const = default;
-};
 
 enum class VolumeScript {
     query_muted,  // answers "true" or "false"

@@ -12,7 +12,7 @@
 
 namespace tovarek {
 
-WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point) {
+WindowApp make_app(SharedState state, platform::InputRoute& input, float pixels_per_point, float coords_per_point) {
     std::optional<Texture> header_icon;
     if (auto image = decode_png_rgba(assets::header_icon_png())) {
         // Drawn at 26 points: kept at twice its drawn size at most, not 1024 pixels.
@@ -25,6 +25,7 @@ WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_p
                      .coords_per_point = coords_per_point,
                      .start_at_login = read_start_at_login(),
                      .permissions = {},
+                     .input = &input,
                      .drawn = std::nullopt,
                      .refresh_report = {}};
 }
@@ -48,7 +49,7 @@ Scene current_scene(const WindowApp& app) {
 }
 
 void ask_system_when_due(WindowApp& app) {
-    if (!ask_permissions_when_due(app.permissions)) return;
+    if (!ask_permissions_when_due(app.permissions, *app.input)) return;
     // The user approves the login item in System Settings, or switches it off there, and comes
     // back: the box shows it without a click.
     app.start_at_login.status = platform::start_at_login_status();

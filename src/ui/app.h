@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "platform/input_route.h"
 #include "ui/autostart_checkbox.h"
 #include "ui/fonts.h"
 #include "ui/notice.h"
@@ -39,13 +40,14 @@ struct WindowApp {
     float coords_per_point = 1.0f;       // ImGui coordinates per point
     StartAtLogin start_at_login = read_start_at_login();  // asked of the system when the window opens
     PermissionWatch permissions;         // what the notices show
+    platform::InputRoute* input = nullptr;  // the run's input route, asked whether input is allowed
     std::optional<Scene> drawn;          // what the latest frame showed
     std::string refresh_report;          // what the latest click of "Refresh IP" found
 };
 
 // The application factory: bakes the fonts and uploads the header image, once.
 // Needs the window's ImGui and OpenGL contexts current.
-WindowApp make_app(SharedState state, float pixels_per_point, float coords_per_point);
+WindowApp make_app(SharedState state, platform::InputRoute& input, float pixels_per_point, float coords_per_point);
 
 // The scene as it is now: the shared state read under its locks, the permissions as the
 // system last answered.

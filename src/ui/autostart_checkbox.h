@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/login_items.h"
 #include "ui/widgets.h"
 
 namespace tovarek {

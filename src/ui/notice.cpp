@@ -2,7 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "platform/platform.h"
+#include "platform/permissions.h"
 #include "ui/style.h"
 
 namespace tovarek {
@@ -30,7 +30,7 @@ PermissionNotices PermissionWatch::notices() const {
                                                     last.screen_capture_other_build)};
 }
 
-bool ask_permissions_when_due(PermissionWatch& watch) {
+bool ask_permissions_when_due(PermissionWatch& watch, platform::InputRoute& input) {
     // The window's OpenGL context is current on the thread that draws it.
     GLFWwindow* window = glfwGetCurrentContext();
     const bool focused = window != nullptr && glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
@@ -38,10 +38,10 @@ bool ask_permissions_when_due(PermissionWatch& watch) {
     if (!watch.due(now, focused)) return false;
     using platform::Permission;
     const bool first = !watch.asked_at;
-    Permissions answers{.input = platform::accessibility_trusted(),
+    Permissions answers{.input = input.input_allowed(),
                         .screen_capture = platform::screen_capture_allowed(),
-                        .x11_applications_only = platform::input_reaches_only_x11_applications(),
-                        .route_status = platform::input_route_status()};
+                        .x11_applications_only = input.reaches_only_x11_applications(),
+                        .route_status = input.status_lines()};
     // A permission is remembered for this build once a run, when first seen allowed; while it is
     // missing, the agent looks whether an earlier build had it.
     if (answers.input && !watch.input_allowed_earlier) platform::remember_permission_allowed(Permission::input);

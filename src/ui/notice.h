@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/notices.h"
+#include "platform/input_route.h"
 
 #include "ui/permission_texts.h"
 #include "ui/widgets.h"
@@ -63,7 +64,7 @@ struct PermissionWatch {
 // Asks the system about the permissions when the watch says so, and true when it did. At the
 // first question, a missing input permission is asked for (macOS shows its own prompt). Window
 // thread only.
-bool ask_permissions_when_due(PermissionWatch& watch);
+bool ask_permissions_when_due(PermissionWatch& watch, platform::InputRoute& input);
 
 // The notices shown while a permission is missing: what it is needed for, and a button that
 // shows where to grant it. On a desktop whose input reaches only X11 applications, that notice

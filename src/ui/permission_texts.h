@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/permissions.h"
 
 namespace tovarek {
 

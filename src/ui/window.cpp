@@ -259,7 +259,8 @@ void run_event_loop(GLFWwindow* window, WindowApp& app, WindowEvents& events, Ou
 
 }  // namespace
 
-Result<void> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing) {
+Result<void> run_window(SharedState state, platform::InputRoute& input, platform::InstanceLock* instance,
+                        bool print_pairing) {
     std::optional<RgbaImage> icon = decode_png_rgba(assets::app_icon_png());
     if (!icon) return Error{"app icon should decode"};
 
@@ -308,7 +309,7 @@ Result<void> run_window(SharedState state, platform::InstanceLock* instance, boo
     watched.pairing_secret->set_on_change([] { glfwPostEmptyEvent(); });
     watched.phones->set_on_change([] { glfwPostEmptyEvent(); });
     watched.connected->set_on_change([] { glfwPostEmptyEvent(); });
-    WindowApp app = make_app(std::move(state), scale.pixels_per_point, scale.coords_per_point);
+    WindowApp app = make_app(std::move(state), input, scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();
     report_glyphs(app.fonts);

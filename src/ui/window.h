@@ -5,7 +5,8 @@
 
 #include "core/result.h"
 #include "core/shared_state.h"
-#include "platform/platform.h"
+#include "platform/input_route.h"
+#include "platform/instance_lock.h"
 
 namespace tovarek {
 
@@ -15,6 +16,7 @@ namespace tovarek {
 // the window to come to the front; null without one.
 // print_pairing: also write the page's address with its one-time secret, and its QR code, to
 // standard output whenever it changes, for a machine whose screen nobody sees.
-Result<void> run_window(SharedState state, platform::InstanceLock* instance, bool print_pairing = false);
+Result<void> run_window(SharedState state, platform::InputRoute& input, platform::InstanceLock* instance,
+                        bool print_pairing = false);
 
 }  // namespace tovarek

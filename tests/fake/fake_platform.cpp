@@ -8,10 +8,6 @@
 
 namespace tovarek::platform {
 
-struct InputDevice {
-    int id = 0;
-};
-
 struct InstanceLock {};
 
 namespace {
@@ -34,55 +30,76 @@ std::optional<std::string> key_failure;
 std::size_t key_failure_at = 0;
 std::vector<fake::KeyCall> key_call_list;
 
-Result<void> record_key(const InputDevice& device, fake::KeyCall::Kind kind, KeyAction action, std::uint64_t count) {
-    std::lock_guard lock(recording_mutex);
-    key_call_list.push_back({device.id, kind, std::move(action), count});
-    if (key_failure && (key_failure_at == 0 || key_failure_at == key_call_list.size())) return Error{*key_failure};
-    return {};
-}
+// Records every call with the number of the device that made it.
+class FakeDevice final : public InputDevice {
+public:
+    explicit FakeDevice(int id) : id_(id) {}
+    ~FakeDevice() override { record(fake::Event::Kind::released_handle); }
 
-void record(const InputDevice& device, fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0,
-            Button button = Button::left) {
-    std::lock_guard lock(recording_mutex);
-    recording.push_back({device.id, kind, a, b, button});
-}
+    void move_by(std::int32_t dx, std::int32_t dy) override { record(fake::Event::Kind::move, dx, dy); }
+    void flush() override { record(fake::Event::Kind::flush); }
+    void scroll(ScrollAxis axis, std::int32_t n) override {
+        record(axis == ScrollAxis::vertical ? fake::Event::Kind::scroll_vertical : fake::Event::Kind::scroll_horizontal, n);
+    }
+    void press(Button b) override { record(fake::Event::Kind::press, 0, 0, b); }
+    void release(Button b) override { record(fake::Event::Kind::release, 0, 0, b); }
+    void click(Button b) override { record(fake::Event::Kind::click, 0, 0, b); }
+
+    bool post_media_key(MediaKey key) override {
+        std::lock_guard lock(recording_mutex);
+        if (!media_keys_posted) return false;
+        recording.push_back({.handle = id_, .kind = fake::Event::Kind::media_key, .key = key});
+        return true;
+    }
+
+    Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
+        return record_key(fake::KeyCall::Kind::key, KeyAction{key, modifiers}, 1);
+    }
+    Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
+        return record_key(fake::KeyCall::Kind::text, KeyAction{std::string(text), modifiers}, 1);
+    }
+    Result<void> delete_backward(std::uint64_t count) override {
+        return record_key(fake::KeyCall::Kind::delete_backward, KeyAction{MacKeyCode::backspace, {}}, count);
+    }
+
+private:
+    void record(fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0, Button button = Button::left) {
+        std::lock_guard lock(recording_mutex);
+        recording.push_back({id_, kind, a, b, button});
+    }
+
+    Result<void> record_key(fake::KeyCall::Kind kind, KeyAction action, std::uint64_t count) {
+        std::lock_guard lock(recording_mutex);
+        key_call_list.push_back({id_, kind, std::move(action), count});
+        if (key_failure && (key_failure_at == 0 || key_failure_at == key_call_list.size())) return Error{*key_failure};
+        return {};
+    }
+
+    int id_;
+};
+
+class FakeRoute final : public InputRoute {
+public:
+    InputDevicePtr open_device() override {
+        std::lock_guard lock(recording_mutex);
+        if (fail_creation) return nullptr;
+        return std::make_unique<FakeDevice>(next_id++);
+    }
+    bool input_allowed() override {
+        std::lock_guard lock(recording_mutex);
+        return trusted;
+    }
+    bool reaches_only_x11_applications() override { return false; }
+    std::vector<std::string> status_lines() override { return {}; }
+    void stop() override {}
+};
 
 }  // namespace
 
-void InputDeviceDeleter::operator()(InputDevice* device) const {
-    if (device != nullptr) record(*device, fake::Event::Kind::released_handle);
-    delete device;
-}
+std::shared_ptr<InputRoute> open_input_route() { return std::make_shared<FakeRoute>(); }
 
-InputDevicePtr open_input_device() {
-    std::lock_guard lock(recording_mutex);
-    if (fail_creation) return nullptr;
-    return InputDevicePtr(new InputDevice{next_id++});
-}
-
-void move_pointer_by(InputDevice& s, std::int32_t dx, std::int32_t dy) { record(s, fake::Event::Kind::move, dx, dy); }
-void scroll_lines_vertical(InputDevice& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_vertical, n); }
-void scroll_lines_horizontal(InputDevice& s, std::int32_t n) { record(s, fake::Event::Kind::scroll_horizontal, n); }
-void press_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::press, 0, 0, b); }
-void release_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::release, 0, 0, b); }
-void click_button(InputDevice& s, Button b) { record(s, fake::Event::Kind::click, 0, 0, b); }
-void release_held_buttons(InputDevice& s) { record(s, fake::Event::Kind::release_held); }
-void flush_input(InputDevice& s) { record(s, fake::Event::Kind::flush); }
 void prepare_input_thread() {}
 
-bool post_media_key(InputDevice& s, MediaKey key) {
-    std::lock_guard lock(recording_mutex);
-    if (!media_keys_posted) return false;
-    recording.push_back({.handle = s.id, .kind = fake::Event::Kind::media_key, .key = key});
-    return true;
-}
-
-bool accessibility_trusted() {
-    std::lock_guard lock(recording_mutex);
-    return trusted;
-}
-bool input_reaches_only_x11_applications() { return false; }
-std::vector<std::string> input_route_status() { return {}; }
 void open_accessibility_settings() {}
 bool screen_capture_allowed() {
     std::lock_guard lock(recording_mutex);
@@ -101,18 +118,6 @@ bool permission_allowed_to_other_build(Permission) {
     return other_build_allowed;
 }
 void prepare_environment() {}
-Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
-    return record_key(device, fake::KeyCall::Kind::key, KeyAction{key, modifiers}, 1);
-}
-
-Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers) {
-    return record_key(device, fake::KeyCall::Kind::text, KeyAction{std::string(text), modifiers}, 1);
-}
-
-Result<void> delete_backward(InputDevice& device, std::uint64_t count) {
-    return record_key(device, fake::KeyCall::Kind::delete_backward, KeyAction{MacKeyCode::backspace, {}}, count);
-}
-
 // The macOS keys, as the tests of the key actions expect them.
 KeyAction zoom_shortcut(Zoom zoom) {
     return {zoom == Zoom::in ? MacKeyCode::equal : MacKeyCode::minus, {Modifier::option, Modifier::command}};

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/input_route.h"
+#include "platform/instance_lock.h"
+#include "platform/login_items.h"
+#include "platform/permissions.h"
 
 namespace tovarek::platform::fake {
 
-// One call made on the platform seam. handle tells apart the handles (and so the
-// connections) that made the calls; a, b are dx, dy or the line count; key is a media key's.
+// One call made on a device of the seam, or its closing (released_handle). handle tells apart the
+// devices (and so the connections) that made the calls; a, b are dx, dy or the line count; key is
+// a media key's.
 struct Event {
     enum class Kind {
         move,
@@ -20,7 +25,6 @@ struct Event {
         press,
         release,
         click,
-        release_held,
         released_handle,
         media_key,
         flush
@@ -35,12 +39,13 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
-// The calls that post or release something: every call but flush_input.
+// The calls that post or release something: every call but flush.
 std::vector<Event> events();
-// Every call, flush_input included.
+// Every call, flush included.
 std::vector<Event> calls();
 void reset();
 void set_creation_fails(bool fails);
+// What the route answers to input_allowed; true after reset().
 void set_trusted(bool trusted);
 // Whether post_media_key posts (and records) or answers false as X11 does; true after reset().
 void set_media_keys_posted(bool posted);

@@ -101,7 +101,7 @@ TEST_F(FewHandshakes, ConnectionsBeyondTheBoundAreClosedAtOnceWhilePairedPhonesC
     phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
-                              {event(Kind::click, Button::left), released_held, released_handle}}));
+                              {event(Kind::click, Button::left), released_handle}}));
 }
 
 enum class Paired { no, yes };

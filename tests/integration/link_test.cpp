@@ -39,8 +39,7 @@ TEST_F(PhoneLink, InputBeforeHelloIsRefusedAndNotPerformed) {
     phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{{event(Kind::click, Button::right),
-                                                            event(Kind::click, Button::middle), released_held,
-                                                            released_handle}}));
+                                                            event(Kind::click, Button::middle), released_handle}}));
 }
 
 TEST_F(PhoneLink, UndecodableTextIsAnsweredAndTheConnectionGoesOn) {
@@ -63,7 +62,7 @@ TEST_F(PhoneLink, UndecodableTextIsAnsweredAndTheConnectionGoesOn) {
     phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
-                              {event(Kind::press, Button::left), released_held, released_handle}}));
+                              {event(Kind::press, Button::left), event(Kind::release, Button::left), released_handle}}));
 }
 
 TEST_F(PhoneLink, BinaryFramesAreNeitherAnsweredNorPerformed) {
@@ -76,7 +75,7 @@ TEST_F(PhoneLink, BinaryFramesAreNeitherAnsweredNorPerformed) {
     EXPECT_TRUE(phone.ask("{").starts_with(invalid_prefix));
     phone.close();
     expect_ended(1);
-    EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{{released_held, released_handle}}));
+    EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{{released_handle}}));
 }
 
 TEST_F(PhoneLink, TwoPhonesHaveTheirOwnPairingAndTheirOwnWorker) {
@@ -95,9 +94,8 @@ TEST_F(PhoneLink, TwoPhonesHaveTheirOwnPairingAndTheirOwnWorker) {
     auto recorded = sessions();
     std::sort(recorded.begin(), recorded.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     EXPECT_EQ(recorded, (std::vector<std::vector<Event>>{
-                            {event(Kind::press, Button::left), event(Kind::release, Button::left), released_held,
-                             released_handle},
-                            {event(Kind::click, Button::right), released_held, released_handle}}));
+                            {event(Kind::press, Button::left), event(Kind::release, Button::left), released_handle},
+                            {event(Kind::click, Button::right), released_handle}}));
 }
 
 enum class Ending { close_frame, tcp_drop };
@@ -124,7 +122,10 @@ TEST_F(PhoneLink, QueuedInputIsPerformedInOrderAfterTheConnectionEnds) {
             phone.drop();
         }
         expect_ended(++connections);
-        expected.push_back(released_held);
+        // Each button's last message was "down": the worker lets go of all three as the phone goes.
+        for (const Button button : {Button::left, Button::middle, Button::right}) {
+            expected.push_back(event(Kind::release, button));
+        }
         expected.push_back(released_handle);
         const auto recorded = sessions();
         ASSERT_EQ(recorded.size(), connections);

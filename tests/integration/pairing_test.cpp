@@ -39,7 +39,7 @@ TEST_F(Pairing, NewPhoneIsRefusedUntilTheUserAllowsIt) {
     phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
-                              {event(Kind::click, Button::middle), released_held, released_handle}}));
+                              {event(Kind::click, Button::middle), released_handle}}));
 }
 
 TEST_F(Pairing, AnAllowedPhoneIsLetInAtOnceOnEveryConnection) {
@@ -133,7 +133,7 @@ TEST_F(Pairing, TwoPhonesAreAskedAboutOneAfterTheOther) {
     nokia_phone.close();
     expect_ended(1);
     EXPECT_EQ(sessions(), (std::vector<std::vector<Event>>{
-                              {event(Kind::click, Button::right), released_held, released_handle}}));
+                              {event(Kind::click, Button::right), released_handle}}));
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ inline std::string button_message(const char* button, const char* action) {
 
 inline Event event(Kind kind, Button button = Button::left) { return {0, kind, 0, 0, button}; }
 
-// What the worker records when its connection has ended: held buttons let go, handle released.
-inline const Event released_held = event(Kind::release_held);
+// What the worker records when its connection has ended, after letting go of the buttons its
+// phone still held: the device closed.
 inline const Event released_handle = event(Kind::released_handle);
 
 // The recorded events of each input handle (one per connection), in order of the handles'

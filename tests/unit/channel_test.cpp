@@ -98,7 +98,7 @@ TEST(InputChannel, SendsFailOnceTheReceiverIsGone) {
 TEST(InputWorkerLoop, AbandonedChannelPerformsNothingMore) {
     platform::fake::reset();
     InputWorker worker;
-    worker.device = platform::open_input_device();
+    worker.device = platform::open_input_route()->open_device();
     ASSERT_TRUE(worker.device);
     InputChannel channel;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(channel.send(ClientMessage{ClientMessage::PointerMove{10, 0}}));
@@ -122,7 +122,7 @@ TEST(InputChannel, TheLongestQueueIsKept) {
 TEST(InputWorkerLoop, FlushesOncePerBatchAndBeforeOtherMessages) {
     platform::fake::reset();
     InputWorker worker;
-    worker.device = platform::open_input_device();
+    worker.device = platform::open_input_route()->open_device();
     ASSERT_TRUE(worker.device);
     InputChannel channel;
     for (const auto& kind : std::vector<ClientMessage::Kind>{

@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "platform/gnome/keys.h"
-#include "platform/gnome/layout.h"
-#include "platform/gnome/portal.h"
+#include "platform/remote_desktop/keys.h"
+#include "platform/remote_desktop/layout.h"
+#include "platform/remote_desktop/portal.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 namespace {
 
 // A layout with the ASCII letters, the punctuation of "Hello, World!", Return and the modifiers.
@@ -63,4 +63,4 @@ TEST(GnomePortal, RequestPathsNameTheSenderWithoutItsColonAndDots) {
 }
 
 }  // namespace
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -5,8 +5,8 @@
 namespace tovarek::platform {
 namespace {
 
-TEST(InputRoute, TheEnvironmentChoosesTheBackend) {
-    using R = InputRoute;
+TEST(LinuxRoute, TheEnvironmentChoosesTheBackend) {
+    using R = LinuxRoute;
     // What the desktop would answer, and which of the three questions were asked, in order:
     // w the wlroots protocols, g mutter's remote desktop, p the portal's.
     struct Answers {
@@ -62,7 +62,7 @@ TEST(InputRoute, TheEnvironmentChoosesTheBackend) {
     }
 }
 
-TEST(InputRoute, OnlyTheFourRoutesAreKnownSettings) {
+TEST(LinuxRoute, OnlyTheFourRoutesAreKnownSettings) {
     EXPECT_TRUE(known_route_setting("wayland"));
     EXPECT_TRUE(known_route_setting("x11"));
     EXPECT_TRUE(known_route_setting("gnome"));

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         RecordingCommands::SetUp();
         platform::fake::reset();
-        worker.device = platform::open_input_device();
+        worker.device = platform::open_input_route()->open_device();
         ASSERT_TRUE(worker.device);
     }
     void TearDown() override {

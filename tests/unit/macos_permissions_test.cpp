@@ -100,26 +100,27 @@ TEST(PermissionWatch, NoticesFollowTheAnswersOfTheRun) {
 
 TEST(PermissionWatch, AsksForTheInputPermissionOnceAtStartWhileItIsMissing) {
     platform::fake::reset();
+    const auto route = platform::open_input_route();
     platform::fake::set_trusted(false);
     PermissionWatch watch;
-    EXPECT_TRUE(ask_permissions_when_due(watch));
+    EXPECT_TRUE(ask_permissions_when_due(watch, *route));
     EXPECT_EQ(platform::fake::input_permission_requested(), 1);
     // A second later the window asks again; the system's prompt is not repeated.
     watch.asked_at = PermissionWatch::Clock::now() - std::chrono::seconds(2);
-    EXPECT_TRUE(ask_permissions_when_due(watch));
+    EXPECT_TRUE(ask_permissions_when_due(watch, *route));
     EXPECT_EQ(platform::fake::input_permission_requested(), 1);
     EXPECT_EQ(watch.notices().input, PermissionNotice::missing);
 
     platform::fake::reset();
     PermissionWatch allowed;
-    EXPECT_TRUE(ask_permissions_when_due(allowed));
+    EXPECT_TRUE(ask_permissions_when_due(allowed, *route));
     EXPECT_EQ(platform::fake::input_permission_requested(), 0);
 
     platform::fake::reset();
     platform::fake::set_trusted(false);
     platform::fake::set_allowed_to_other_build(true);
     PermissionWatch updated;
-    ask_permissions_when_due(updated);
+    ask_permissions_when_due(updated, *route);
     EXPECT_EQ(updated.notices().input, PermissionNotice::lost_with_update);
     platform::fake::reset();
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/x11/borrow_record.h"
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 #include "protocol/script_parser.h"
 
 namespace tovarek::platform::x11 {

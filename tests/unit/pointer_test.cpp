@@ -25,7 +25,7 @@ protected:
         worker = InputWorker{};
         platform::fake::reset();
         seen = 0;
-        worker.device = platform::open_input_device();
+        worker.device = platform::open_input_route()->open_device();
         ASSERT_TRUE(worker.device);
     }
 

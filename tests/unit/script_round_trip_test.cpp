@@ -9,7 +9,7 @@
 #include "input/keys.h"
 #include "input/system_actions.h"
 #include "input/text.h"
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 #include "protocol/script_parser.h"
 #include "protocol/script_writer.h"
 

@@ -109,7 +109,7 @@ protected:
     void perform(SystemAction action) {
         InputWorker worker;
         worker.notices = notices_;
-        worker.device = platform::open_input_device();
+        worker.device = platform::open_input_route()->open_device();
         ASSERT_TRUE(worker.device);
         worker.handle(ClientMessage{ClientMessage::SystemAction{action}});
     }

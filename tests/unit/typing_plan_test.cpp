@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/linux/key_tables.h"
-#include "platform/linux/typing_plan.h"
+#include "platform/keysyms/key_tables.h"
+#include "platform/keysyms/typing_plan.h"
 
 namespace tovarek::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/login_items.h"
 
 namespace tovarek {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+// Xlib names an event type ClientMessage; the tests use the phone's message of that name.
+#undef ClientMessage
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "input/worker.h"
+#include "platform/input_route.h"
 
 extern char** environ;
 
@@ -90,7 +93,7 @@ protected:
         ::setenv("DISPLAY", xvfb.display().c_str(), 1);
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
-        device = open_input_device();
+        device = open_input_route()->open_device();
         ASSERT_TRUE(device);
     }
 
@@ -134,15 +137,15 @@ protected:
 
 TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
     warp(100, 100);
-    move_pointer_by(*device, 25, -40);
-    flush_input(*device);
+    device->move_by(25, -40);
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(125, 60); }));
-    move_pointer_by(*device, -5, 0);
-    flush_input(*device);
+    device->move_by(-5, 0);
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(120, 60); }));
     warp(300, 200);
-    move_pointer_by(*device, 1, 1);
-    flush_input(*device);
+    device->move_by(1, 1);
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(301, 201); }));
 }
 
@@ -150,47 +153,54 @@ TEST_F(X11Input, MovesRelativeToWhereThePointerIs) {
 // buffered before it, so the press lands where the motion left the pointer.
 TEST_F(X11Input, BufferedMotionArrivesInOrderWithTheFlushOrTheNextPress) {
     warp(100, 100);
-    for (int i = 0; i < 600; ++i) move_pointer_by(*device, i % 2 == 0 ? 1 : 0, i % 2 == 0 ? 0 : 1);
-    flush_input(*device);
+    for (int i = 0; i < 600; ++i) device->move_by(i % 2 == 0 ? 1 : 0, i % 2 == 0 ? 0 : 1);
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(400, 400); }));
 
-    move_pointer_by(*device, -30, -20);
-    press_button(*device, Button::left);
+    device->move_by(-30, -20);
+    device->press(Button::left);
     EXPECT_TRUE(eventually([&] { return pointer_at(370, 380) && buttons_are(Button1Mask); }));
-    release_button(*device, Button::left);
+    device->release(Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
 TEST_F(X11Input, ExtremeMotionStopsAtTheScreenEdge) {
     warp(320, 240);
-    move_pointer_by(*device, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
-    flush_input(*device);
+    device->move_by(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min());
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(639, 0); }));
-    move_pointer_by(*device, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-    flush_input(*device);
+    device->move_by(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(0, 479); }));
 }
 
 TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
     warp(50, 50);
-    press_button(*device, Button::left);
+    device->press(Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask); }));
-    move_pointer_by(*device, 10, 10);  // a drag: the button stays down
-    flush_input(*device);
+    device->move_by(10, 10);  // a drag: the button stays down
+    device->flush();
     EXPECT_TRUE(eventually([&] { return pointer_at(60, 60) && buttons_are(Button1Mask); }));
-    release_button(*device, Button::left);
+    device->release(Button::left);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 
-    press_button(*device, Button::middle);
-    press_button(*device, Button::right);
+    // The phone's worker keeps what its phone holds and lets go of it when the phone goes.
+    InputWorker worker;
+    worker.device = std::move(device);
+    const auto button = [&](MouseButton which, MouseAction action) {
+        worker.handle(ClientMessage{ClientMessage::MouseButton{which, action}});
+    };
+    button(MouseButton::middle, MouseAction::down);
+    button(MouseButton::right, MouseAction::down);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button2Mask | Button3Mask); }));
-    release_held_buttons(*device);
+    release_held_buttons(worker);
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 
-    click_button(*device, Button::left);
-    press_button(*device, Button::right);
+    button(MouseButton::left, MouseAction::click);
+    button(MouseButton::right, MouseAction::down);
     EXPECT_TRUE(eventually([&] { return buttons_are(Button3Mask); }));
-    device.reset();  // a handle that ends releases what it holds
+    release_held_buttons(worker);
+    worker.device.reset();
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
@@ -204,11 +214,11 @@ TEST_F(X11Input, WheelClicksFollowTheMacSigns) {
     } while (event.type != MapNotify);
     warp(200, 200);
 
-    scroll_lines_vertical(*device, 2);     // macOS wheel -2: down
-    scroll_lines_vertical(*device, -1);    // wheel +1: up
-    scroll_lines_horizontal(*device, 1);   // second wheel -1: right
-    scroll_lines_horizontal(*device, -2);  // second wheel +2: left
-    click_button(*device, Button::middle);
+    device->scroll(ScrollAxis::vertical, 2);     // macOS wheel -2: down
+    device->scroll(ScrollAxis::vertical, -1);    // wheel +1: up
+    device->scroll(ScrollAxis::horizontal, 1);   // second wheel -1: right
+    device->scroll(ScrollAxis::horizontal, -2);  // second wheel +2: left
+    device->click(Button::middle);
 
     const std::vector<unsigned int> expected = {5, 5, 4, 7, 6, 6, 2};
     std::vector<unsigned int> pressed;
@@ -230,7 +240,7 @@ TEST(X11InputWithoutDisplay, CreationFails) {
     const char* saved = std::getenv("DISPLAY");
     const std::string value = saved ? saved : "";
     ::unsetenv("DISPLAY");
-    EXPECT_FALSE(open_input_device());
+    EXPECT_FALSE(open_input_route()->open_device());
     if (saved) ::setenv("DISPLAY", value.c_str(), 1);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/instance_lock.h"
 
 namespace tovarek {
 namespace {

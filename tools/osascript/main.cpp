@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const RouteProbes probes{.offers_virtual_input = wayland::compositor_offers_virtual_input,
                              .offers_gnome_session = [] { return false; },
                              .offers_portal_session = [] { return false; }};
-    if (choose_input_route(read_session_environment(), probes).route == InputRoute::wayland) {
+    if (choose_input_route(read_session_environment(), probes).route == LinuxRoute::wayland) {
         return outcome(perform_on_wayland(action));
     }
     return outcome(perform_on_x11(action));

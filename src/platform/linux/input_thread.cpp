@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek::platform {
 namespace {

@@ -26,17 +26,17 @@ bool known_route_setting(const std::string& setting) {
 }
 
 RouteChoice choose_input_route(const SessionEnvironment& environment, const RouteProbes& probes) {
-    if (environment.setting == "wayland") return {InputRoute::wayland, false};
-    if (environment.setting == "x11") return {InputRoute::x11, false};
-    if (environment.setting == "gnome") return {InputRoute::gnome, false};
-    if (environment.setting == "portal") return {InputRoute::portal, false};
+    if (environment.setting == "wayland") return {LinuxRoute::wayland, false};
+    if (environment.setting == "x11") return {LinuxRoute::x11, false};
+    if (environment.setting == "gnome") return {LinuxRoute::gnome, false};
+    if (environment.setting == "portal") return {LinuxRoute::portal, false};
     const bool wayland_session = (environment.wayland_display && !environment.wayland_display->empty()) ||
                                  environment.session_type == "wayland";
-    if (!wayland_session) return {InputRoute::x11, false};
-    if (probes.offers_virtual_input()) return {InputRoute::wayland, false};
-    if (probes.offers_gnome_session()) return {InputRoute::gnome, false};
-    if (probes.offers_portal_session()) return {InputRoute::portal, false};
-    return {InputRoute::x11, true};
+    if (!wayland_session) return {LinuxRoute::x11, false};
+    if (probes.offers_virtual_input()) return {LinuxRoute::wayland, false};
+    if (probes.offers_gnome_session()) return {LinuxRoute::gnome, false};
+    if (probes.offers_portal_session()) return {LinuxRoute::portal, false};
+    return {LinuxRoute::x11, true};
 }
 
 }  // namespace tovarek::platform

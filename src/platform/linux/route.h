@@ -8,7 +8,7 @@
 
 namespace tovarek::platform {
 
-enum class InputRoute {
+enum class LinuxRoute {
     x11,
     wayland,  // the wlroots virtual pointer and keyboard
     gnome,    // mutter's remote desktop interface
@@ -16,7 +16,7 @@ enum class InputRoute {
 };
 
 struct RouteChoice {
-    InputRoute route = InputRoute::x11;
+    LinuxRoute route = LinuxRoute::x11;
     // A Wayland session where no route but X11 answers: what goes through X11 reaches only the
     // applications under Xwayland.
     bool x11_applications_only = false;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/macos/login_item_logic.h"
-#include "platform/platform.h"
+#include "platform/login_items.h"
 
 namespace tovarek::platform {
 namespace {

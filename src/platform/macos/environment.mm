@@ -1,7 +1,7 @@
 // macOS: process environment, and AppKit settings read on the main thread for the input workers.
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/environment.h"
 #include "platform/macos/start_settings.h"
 
 #import <AppKit/AppKit.h>

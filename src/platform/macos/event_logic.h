@@ -15,7 +15,7 @@
 
 #include "core/result.h"
 
-#include "platform/platform.h"
+#include "platform/input_device.h"
 
 namespace tovarek::platform::macos {
 

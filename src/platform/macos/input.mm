@@ -1,5 +1,6 @@
 // macOS: pointer, scroll, button, key and media key events posted through CoreGraphics.
-#include "platform/platform.h"
+#include "platform/input_device.h"
+#include "platform/macos/input.h"
 #include "platform/click_count.h"
 #include "platform/macos/event_logic.h"
 #include "platform/macos/start_settings.h"
@@ -63,19 +64,33 @@ constexpr bool same_ansi_keys() {
 }
 static_assert(same_ansi_keys());
 
-struct InputDevice {
-    explicit InputDevice(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
+namespace {
 
-    // Owned: created by CGEventSourceCreate, released with CFRelease by the deleter.
+// One worker's event source. Its held buttons decide whether a motion is a drag.
+struct MacInput final : public InputDevice {
+    explicit MacInput(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
+    ~MacInput() override {
+        if (source != nullptr) CFRelease(source);
+    }
+
+    void move_by(std::int32_t dx, std::int32_t dy) override;
+    void flush() override;
+    void scroll(ScrollAxis axis, std::int32_t n) override;
+    void press(Button button) override;
+    void release(Button button) override;
+    void click(Button button) override;
+    bool post_media_key(MediaKey key) override;
+    Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override;
+    Result<void> type_text(std::string_view text, const Modifiers& modifiers) override;
+    Result<void> delete_backward(std::uint64_t count) override;
+
+    // Owned: created by CGEventSourceCreate, released with CFRelease.
     CGEventSourceRef source = nullptr;
     ClickCounter clicks;              // press counts for the click-state field
-    std::array<bool, 3> held{};       // pressed through this handle and not released yet, by Button
+    std::array<bool, 3> held{};       // pressed through this device and not released yet, by Button
 };
 
-void InputDeviceDeleter::operator()(InputDevice* device) const {
-    if (device != nullptr && device->source != nullptr) CFRelease(device->source);
-    delete device;
-}
+}  // namespace
 
 namespace macos {
 namespace {
@@ -113,8 +128,6 @@ ButtonEvents button_events(Button button) {
     return {kCGEventLeftMouseDown, kCGEventLeftMouseUp, kCGEventLeftMouseDragged, kCGMouseButtonLeft};
 }
 
-bool& held(InputDevice& device, Button button) { return device.held[static_cast<std::size_t>(button)]; }
-
 // The pointer in global display coordinates (origin at the top left of the main display, y
 // down): the location of a new event, which CoreGraphics fills in with the current one.
 std::optional<macos::Point> pointer_location() {
@@ -142,7 +155,7 @@ std::vector<macos::Rect> active_display_bounds() {
 
 // Buttons held down: pressed through this handle, or down in the session's combined state
 // (another device, another program).
-std::array<bool, 3> held_buttons(const InputDevice& device) {
+std::array<bool, 3> held_buttons(const MacInput& device) {
     std::array<bool, 3> result = device.held;
     for (const Button button : {Button::left, Button::middle, Button::right}) {
         const auto index = static_cast<std::size_t>(button);
@@ -163,7 +176,7 @@ void post(CGEventRef event) {
 
 // A mouse button event at the pointer's current location. kCGMouseEventClickState holds the press
 // count: 1 a single click, 2 a double click, 3 a triple click, and so on.
-void post_button(const InputDevice& device, CGEventType type, CGMouseButton number, std::int64_t count) {
+void post_button(const MacInput& device, CGEventType type, CGMouseButton number, std::int64_t count) {
     const auto at = pointer_location();
     if (!at) return;
     CGEventRef event = CGEventCreateMouseEvent(device.source, type, CGPointMake(at->x, at->y), number);
@@ -189,9 +202,11 @@ CGEventType motion_event_type(macos::MotionType type) {
 
 }  // namespace
 
-InputDevicePtr open_input_device() {
-    InputDevicePtr device(new InputDevice(std::chrono::duration_cast<ClickCounter::Clock::duration>(
-        std::chrono::duration<double>(macos::double_click_seconds.load()))));
+namespace macos {
+
+InputDevicePtr open_event_device() {
+    auto device = std::make_unique<MacInput>(std::chrono::duration_cast<ClickCounter::Clock::duration>(
+        std::chrono::duration<double>(macos::double_click_seconds.load())));
     // State id 0, the combined state of every source posting in this login session: the table
     // Apple advises for a program that posts events from within a login session. Null when no
     // source can be made; the caller then reports "Failed creating event source".
@@ -202,16 +217,18 @@ InputDevicePtr open_input_device() {
     return device;
 }
 
-void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
+}  // namespace macos
+
+void MacInput::move_by(std::int32_t dx, std::int32_t dy) {
     std::array<std::int64_t, 3> counts{};
     for (const Button button : {Button::left, Button::middle, Button::right}) {
-        counts[static_cast<std::size_t>(button)] = device.clicks.last_count(button);
+        counts[static_cast<std::size_t>(button)] = clicks.last_count(button);
     }
     const auto from = pointer_location();
     if (!from) return;
     const std::vector<macos::Rect> displays = active_display_bounds();
-    const macos::Motion motion = macos::plan_motion(*from, dx, dy, displays, held_buttons(device), counts);
-    CGEventRef event = CGEventCreateMouseEvent(device.source, motion_event_type(motion.type),
+    const macos::Motion motion = macos::plan_motion(*from, dx, dy, displays, held_buttons(*this), counts);
+    CGEventRef event = CGEventCreateMouseEvent(source, motion_event_type(motion.type),
                                                CGPointMake(motion.to.x, motion.to.y), button_events(motion.button).number);
     if (event == nullptr) return;
     // The motion since the last mouse movement event, in points, for applications that read deltas.
@@ -225,7 +242,7 @@ void move_pointer_by(InputDevice& device, std::int32_t dx, std::int32_t dy) {
 }
 
 // Every event is posted as it is made.
-void flush_input(InputDevice&) {}
+void MacInput::flush() {}
 
 void prepare_input_thread() {
     // What the system gives threads that respond to the user: woken promptly, run on the fast cores.
@@ -234,43 +251,37 @@ void prepare_input_thread() {
 
 // Line units (kCGScrollEventUnitLine), not pixels. Wheel 1 is the vertical wheel, wheel 2 the
 // horizontal one; a wheel count of 2 is needed to give wheel 2 at all.
-void scroll_lines_vertical(InputDevice& device, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
+void MacInput::scroll(ScrollAxis axis, std::int32_t n) {
+    if (axis == ScrollAxis::vertical) {
+        post(CGEventCreateScrollWheelEvent2(source, kCGScrollEventUnitLine, 1, negated(n), 0, 0));
+    } else {
+        post(CGEventCreateScrollWheelEvent2(source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
+    }
 }
 
-void scroll_lines_horizontal(InputDevice& device, std::int32_t n) {
-    post(CGEventCreateScrollWheelEvent2(device.source, kCGScrollEventUnitLine, 2, 0, negated(n), 0));
-}
-
-void press_button(InputDevice& device, Button button) {
-    const std::int64_t count = device.clicks.press(button, ClickCounter::Clock::now());
-    held(device, button) = true;
+void MacInput::press(Button button) {
+    const std::int64_t count = clicks.press(button, ClickCounter::Clock::now());
+    held[static_cast<std::size_t>(button)] = true;
     const auto events = button_events(button);
-    post_button(device, events.down, events.number, count);
+    post_button(*this, events.down, events.number, count);
 }
 
 // The release carries the count of the button's last press.
-void release_button(InputDevice& device, Button button) {
-    held(device, button) = false;
+void MacInput::release(Button button) {
+    held[static_cast<std::size_t>(button)] = false;
     const auto events = button_events(button);
-    post_button(device, events.up, events.number, device.clicks.last_count(button));
+    post_button(*this, events.up, events.number, clicks.last_count(button));
 }
 
-void click_button(InputDevice& device, Button button) {
-    press_button(device, button);
-    release_button(device, button);
-}
-
-void release_held_buttons(InputDevice& device) {
-    for (const Button button : {Button::left, Button::middle, Button::right}) {
-        if (held(device, button)) release_button(device, button);
-    }
+void MacInput::click(Button button) {
+    press(button);
+    release(button);
 }
 
 // The keyboard's volume, brightness and media keys reach the system as system-defined events, not
 // as key events; the same event, posted at the HID tap, does what the key does. The NSEvent is
 // only the way to build it: its CGEvent (owned by the autoreleased NSEvent) is what is posted.
-bool post_media_key(InputDevice&, MediaKey key) {
+bool MacInput::post_media_key(MediaKey key) {
     static_assert(NX_KEYTYPE_SOUND_UP == 0 && NX_KEYTYPE_SOUND_DOWN == 1 && NX_KEYTYPE_BRIGHTNESS_UP == 2 &&
                   NX_KEYTYPE_BRIGHTNESS_DOWN == 3 && NX_KEYTYPE_PLAY == 16 && NX_KEYTYPE_NEXT == 17 &&
                   NX_KEYTYPE_PREVIOUS == 18);
@@ -302,7 +313,7 @@ namespace {
 // One press and release of a key with its flags, and text as the key's Unicode string when there
 // is text. Both events are made before either is posted, so that a failure posts nothing and
 // never leaves a key down. CGEventCreateKeyboardEvent returns null when it cannot make the event.
-Result<void> post_stroke(const InputDevice& device, CGKeyCode code, std::uint64_t flags, const std::u16string& text) {
+Result<void> post_stroke(const MacInput& device, CGKeyCode code, std::uint64_t flags, const std::u16string& text) {
     std::array<CGEventRef, 2> events{CGEventCreateKeyboardEvent(device.source, code, true),
                                      CGEventCreateKeyboardEvent(device.source, code, false)};
     const bool made = events[0] != nullptr && events[1] != nullptr;
@@ -326,22 +337,22 @@ Result<void> post_stroke(const InputDevice& device, CGKeyCode code, std::uint64_
 
 }  // namespace
 
-Result<void> post_key(InputDevice& device, MacKeyCode key, const Modifiers& modifiers) {
-    return post_stroke(device, static_cast<CGKeyCode>(key), macos::key_flags(modifiers), {});
+Result<void> MacInput::post_key(MacKeyCode key, const Modifiers& modifiers) {
+    return post_stroke(*this, static_cast<CGKeyCode>(key), macos::key_flags(modifiers), {});
 }
 
-Result<void> type_text(InputDevice& device, std::string_view text, const Modifiers& modifiers) {
+Result<void> MacInput::type_text(std::string_view text, const Modifiers& modifiers) {
     const auto strokes = macos::plan_text(text, modifiers);
     if (!strokes) return strokes.error();
     for (const macos::KeyStroke& stroke : *strokes) {
-        if (auto posted = post_stroke(device, stroke.key_code, stroke.flags, stroke.text); !posted) return posted;
+        if (auto posted = post_stroke(*this, stroke.key_code, stroke.flags, stroke.text); !posted) return posted;
     }
     return {};
 }
 
-Result<void> delete_backward(InputDevice& device, std::uint64_t count) {
+Result<void> MacInput::delete_backward(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (auto posted = post_stroke(device, macos::backspace_key_code, 0, {}); !posted) return posted;
+        if (auto posted = post_stroke(*this, macos::backspace_key_code, 0, {}); !posted) return posted;
     }
     return {};
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "platform/platform.h"
+#include "platform/login_items.h"
 
 namespace tovarek::platform::macos {
 

@@ -6,6 +6,7 @@ include(${TOVAREK_MACOS_DIR}/info_plist.cmake)
 
 add_library(tovarek_platform STATIC
   ${TOVAREK_MACOS_DIR}/input.mm
+  ${TOVAREK_MACOS_DIR}/input_route.cpp
   ${TOVAREK_MACOS_DIR}/accessibility.cpp
   ${TOVAREK_MACOS_DIR}/autostart.mm
   ${TOVAREK_MACOS_DIR}/environment.mm

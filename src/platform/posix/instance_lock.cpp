@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/instance_lock.h"
 
 namespace tovarek::platform {
 

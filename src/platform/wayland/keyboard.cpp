@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keymap_text.h"
-#include "platform/linux/typing_plan.h"
+#include "platform/keysyms/typing_plan.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace tovarek::platform::wayland {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "protocol/script_vocabulary.h"
+#include "core/keys.h"
 
 namespace tovarek::platform::wayland {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "platform/linux/backend.h"
+#include "platform/wayland/input.h"
 #include "platform/wayland/keyboard.h"
 
 namespace tovarek::platform::wayland {

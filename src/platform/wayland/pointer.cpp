@@ -1,13 +1,13 @@
 // Linux (Wayland): the pointer through the wlroots virtual pointer.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "platform/linux/backend.h"
+#include "platform/evdev/buttons.h"
 #include "platform/wayland/connection.h"
+#include "platform/wayland/input.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace tovarek::platform::wayland {
@@ -34,7 +34,6 @@ public:
         : connection_(std::move(connection)), pointer_(pointer) {}
 
     ~VirtualPointer() override {
-        release_held_all();
         zwlr_virtual_pointer_v1_destroy(pointer_);
         connection_->roundtrip(1000ms);
     }
@@ -56,12 +55,13 @@ public:
 
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7); Wayland's axis
     // values grow downwards (rightwards) too.
-    void scroll(bool vertical, std::int32_t n) override {
+    void scroll(ScrollAxis axis, std::int32_t n) override {
         if (n == 0) return;
         const auto steps = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -max_wheel_steps, max_wheel_steps));
-        const std::uint32_t axis = vertical ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
+        const std::uint32_t wl_axis =
+            axis == ScrollAxis::vertical ? WL_POINTER_AXIS_VERTICAL_SCROLL : WL_POINTER_AXIS_HORIZONTAL_SCROLL;
         zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
-        zwlr_virtual_pointer_v1_axis_discrete(pointer_, Connection::now_ms(), axis,
+        zwlr_virtual_pointer_v1_axis_discrete(pointer_, Connection::now_ms(), wl_axis,
                                               wl_fixed_from_int(steps * axis_per_step), steps);
         zwlr_virtual_pointer_v1_frame(pointer_);
         send();
@@ -69,30 +69,28 @@ public:
 
     void press(Button button) override {
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
-        held_[static_cast<std::size_t>(button)] = true;
         send();
     }
 
     void release(Button button) override {
-        release_one(button);
+        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
+        send();
     }
 
     void click(Button button) override {
         post_button(button, WL_POINTER_BUTTON_STATE_PRESSED);
         post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
-        held_[static_cast<std::size_t>(button)] = false;
         send();
     }
 
-    void release_held() override {
-        release_held_all();
-    }
+    // The keyboard's media keys become key-code actions: their keysyms, typed like any other key.
+    bool post_media_key(MediaKey) override { return false; }
 
     // Keys go through the agent's one virtual keyboard, not this pointer's connection.
-    Result<void> key(MacKeyCode key, const Modifiers& modifiers) override {
+    Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
         return perform_key_action(KeyAction{key, modifiers});
     }
-    Result<void> text(std::string_view text, const Modifiers& modifiers) override {
+    Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
         return perform_key_action(KeyAction{std::string(text), modifiers});
     }
     Result<void> delete_backward(std::uint64_t count) override {
@@ -108,18 +106,6 @@ private:
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
 
-    void release_one(Button button) {
-        post_button(button, WL_POINTER_BUTTON_STATE_RELEASED);
-        held_[static_cast<std::size_t>(button)] = false;
-        send();
-    }
-
-    void release_held_all() {
-        for (const Button button : {Button::left, Button::middle, Button::right}) {
-            if (held_[static_cast<std::size_t>(button)]) release_one(button);
-        }
-    }
-
     // Sends what is buffered, motion first, and reads what the compositor sent.
     void send() {
         connection_->flush();
@@ -132,7 +118,6 @@ private:
 
     std::unique_ptr<Connection> connection_;
     zwlr_virtual_pointer_v1* pointer_;
-    std::array<bool, 3> held_{};
     int unsent_motions_ = 0;
 };
 
@@ -148,7 +133,7 @@ InputDevicePtr open_input() {
         zwlr_virtual_pointer_v1_destroy(pointer);
         return nullptr;
     }
-    return InputDevicePtr(new VirtualPointer(std::move(connection), pointer));
+    return std::make_unique<VirtualPointer>(std::move(connection), pointer);
 }
 
 }  // namespace tovarek::platform::wayland

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 
 namespace tovarek::platform::x11 {
 

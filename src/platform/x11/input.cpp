@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/backend.h"
+#include "platform/x11/input.h"
 #include "platform/x11/keyboard.h"
 
-namespace tovarek::platform {
+namespace tovarek::platform::x11 {
 namespace {
 
 struct ConnectionCloser {
@@ -69,8 +69,9 @@ public:
     void flush() override { xcb_flush(connection_.get()); }
 
     // A positive n is macOS's negative wheel, which scrolls down (right): X buttons 5 (7); negative n: 4 (6).
-    void scroll(bool vertical, std::int32_t n) override {
+    void scroll(ScrollAxis axis, std::int32_t n) override {
         if (n == 0) return;
+        const bool vertical = axis == ScrollAxis::vertical;
         const std::uint8_t button = vertical ? (n > 0 ? 5 : 4) : (n > 0 ? 7 : 6);
         const std::int64_t clicks = std::min(n > 0 ? std::int64_t{n} : -std::int64_t{n}, max_wheel_clicks);
         for (std::int64_t i = 0; i < clicks; ++i) {
@@ -82,31 +83,25 @@ public:
 
     void press(Button button) override {
         fake_button(x_button(button), XCB_BUTTON_PRESS);
-        held_[static_cast<std::size_t>(button)] = true;
         flush();
     }
 
     void release(Button button) override {
         fake_button(x_button(button), XCB_BUTTON_RELEASE);
-        held_[static_cast<std::size_t>(button)] = false;
         flush();
     }
 
     void click(Button button) override {
         fake_button(x_button(button), XCB_BUTTON_PRESS);
         fake_button(x_button(button), XCB_BUTTON_RELEASE);
-        held_[static_cast<std::size_t>(button)] = false;
         flush();
     }
 
-    void release_held() override {
-        for (const Button button : {Button::left, Button::middle, Button::right}) {
-            if (held_[static_cast<std::size_t>(button)]) release(button);
-        }
-    }
+    // The keyboard's media keys become key-code actions: their X keysyms, typed like any other key.
+    bool post_media_key(MediaKey) override { return false; }
 
-    Result<void> key(MacKeyCode key, const Modifiers& modifiers) override { return keyboard_.tap(key, modifiers); }
-    Result<void> text(std::string_view text, const Modifiers& modifiers) override {
+    Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override { return keyboard_.tap(key, modifiers); }
+    Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
         return keyboard_.type(text, modifiers);
     }
     Result<void> delete_backward(std::uint64_t count) override { return keyboard_.delete_backward(count); }
@@ -123,13 +118,10 @@ private:
     }
 
     ConnectionHandle connection_;
-    x11::Keyboard keyboard_;
-    std::array<bool, 3> held_{};
+    Keyboard keyboard_;
 };
 
 }  // namespace
-
-namespace x11 {
 
 InputDevicePtr open_input() {
     // xcb_connect returns a connection object even when it fails; it is freed all the same.
@@ -138,8 +130,7 @@ InputDevicePtr open_input() {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (xtest == nullptr || !xtest->present) return nullptr;
     const char* display = std::getenv("DISPLAY");
-    return InputDevicePtr(new XTestInput(std::move(connection), display != nullptr ? display : ""));
+    return std::make_unique<XTestInput>(std::move(connection), display != nullptr ? display : "");
 }
 
-}  // namespace x11
-}  // namespace tovarek::platform
+}  // namespace tovarek::platform::x11

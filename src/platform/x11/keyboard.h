@@ -15,7 +15,7 @@
 #include "core/result.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/keymap_lock.h"
-#include "protocol/script_vocabulary.h"
+#include "core/keys.h"
 
 namespace tovarek::platform::x11 {
 

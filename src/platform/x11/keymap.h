@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/linux/typing_plan.h"
+#include "platform/keysyms/typing_plan.h"
 
 namespace tovarek::platform::x11 {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 
 namespace tovarek::platform {
 

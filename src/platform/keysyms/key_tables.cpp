@@ -1,4 +1,4 @@
-#include "platform/linux/key_tables.h"
+#include "platform/keysyms/key_tables.h"
 
 #include "core/utf8.h"
 

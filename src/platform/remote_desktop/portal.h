@@ -13,11 +13,9 @@
 #include <string>
 
 #include "core/result.h"
-#include "platform/gnome/remote_desktop.h"
+#include "platform/remote_desktop/remote_desktop.h"
 
-namespace tovarek::platform::gnome {
-
-using namespace std::chrono_literals;
+namespace tovarek::platform::remote_desktop {
 
 // Whether the portal on the session bus has the remote desktop interface (it is started on demand
 // by the bus), with the pointer among its devices.
@@ -29,7 +27,7 @@ struct PortalRequest {
     // Told before the dialog may show and after it was answered, for the window.
     std::function<void()> on_waiting;
     // How long the user has to answer.
-    std::chrono::milliseconds answer_limit = 120s;
+    std::chrono::milliseconds answer_limit = std::chrono::seconds(120);
 };
 
 // Where the portal's answer is, if it refused.
@@ -51,4 +49,4 @@ std::filesystem::path default_token_file();
 // The unique bus name as the portal writes it into request paths: ":1.42" becomes "1_42".
 std::string request_path_sender(const std::string& unique_name);
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -1,4 +1,4 @@
-#include "platform/gnome/portal.h"
+#include "platform/remote_desktop/portal.h"
 
 
 #include <fcntl.h>
@@ -12,7 +12,11 @@
 #include "core/config_home.h"
 #include "core/log.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
+
+using namespace std::chrono_literals;
+using dbus::Bus;
+using dbus::SlotPtr;
 namespace {
 
 namespace fs = std::filesystem;
@@ -246,4 +250,4 @@ PortalOutcome open_portal(const PortalRequest& request) {
     return outcome;
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gnome/remote_desktop.h"
+#include "platform/remote_desktop/remote_desktop.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 
 // Runs send with the session while holding it, making the session first where needed;
 // may_ask allows a new portal session (and so its dialog). False when there is no session or
@@ -32,4 +32,4 @@ bool note_untypeable(const std::vector<std::string>& characters);
 // Ends the session at exit, after every device released its buttons.
 void close_at_exit();
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

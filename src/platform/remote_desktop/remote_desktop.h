@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/result.h"
-#include "platform/gnome/bus.h"
+#include "platform/dbus/bus.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 
 enum class Service { mutter, portal };
 
@@ -27,7 +27,7 @@ public:
     static Result<std::unique_ptr<RemoteDesktop>> open_mutter();
 
     // Takes over a session that is already started; watches for its end.
-    RemoteDesktop(std::unique_ptr<Bus> bus, Service service, std::string session_path);
+    RemoteDesktop(std::unique_ptr<dbus::Bus> bus, Service service, std::string session_path);
     // Ends the session, so that the desktop drops its devices (and stops showing that it is used).
     ~RemoteDesktop();
     RemoteDesktop(const RemoteDesktop&) = delete;
@@ -48,18 +48,18 @@ public:
 
     // Waits until the desktop has handled every event sent so far: a call that needs an answer
     // goes the same way as the events, so its answer comes after theirs.
-    bool sync(std::chrono::milliseconds limit = 2000ms);
+    bool sync(std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 private:
-    Result<MessagePtr> notify(const char* member);
+    Result<dbus::MessagePtr> notify(const char* member);
     bool send(sd_bus_message* message);
 
-    std::unique_ptr<Bus> bus_;
+    std::unique_ptr<dbus::Bus> bus_;
     Service service_;
     std::string session_path_;
-    SlotPtr closed_watch_;
-    SlotPtr owner_watch_;
+    dbus::SlotPtr closed_watch_;
+    dbus::SlotPtr owner_watch_;
     bool closed_ = false;
 };
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

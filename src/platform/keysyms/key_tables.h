@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/platform.h"
-#include "protocol/script_vocabulary.h"
+#include "platform/input_device.h"
+#include "core/keys.h"
 
 namespace tovarek {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 
 class Layout {
 public:
@@ -39,4 +39,4 @@ struct CompositorKeymap {
 };
 CompositorKeymap read_compositor_keymap();
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -13,9 +13,7 @@
 
 #include "core/result.h"
 
-namespace tovarek::platform::gnome {
-
-using namespace std::chrono_literals;
+namespace tovarek::platform::dbus {
 
 struct MessageUnref {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
@@ -45,7 +43,7 @@ public:
                                 const char* member);
 
     // Sends the call and waits for its reply; the D-Bus error's text when it fails.
-    Result<MessagePtr> call(sd_bus_message* message, std::chrono::milliseconds limit = 5000ms);
+    Result<MessagePtr> call(sd_bus_message* message, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     // Sends the call marked as wanting no reply: it goes out at once and nothing waits.
     bool send(sd_bus_message* message);
@@ -68,4 +66,4 @@ private:
     sd_bus* bus_;
 };
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::dbus

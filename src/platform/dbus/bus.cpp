@@ -1,8 +1,8 @@
-#include "platform/gnome/bus.h"
+#include "platform/dbus/bus.h"
 
 #include <cstring>
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::dbus {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -76,4 +76,4 @@ bool Bus::wait_until(const std::function<bool()>& done, std::chrono::millisecond
     }
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::dbus

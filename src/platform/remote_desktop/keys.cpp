@@ -1,4 +1,4 @@
-#include "platform/gnome/keys.h"
+#include "platform/remote_desktop/keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -11,11 +11,11 @@
 
 #include "core/log.h"
 #include "core/utf8.h"
-#include "platform/gnome/layout.h"
-#include "platform/gnome/service.h"
-#include "platform/linux/key_tables.h"
+#include "platform/remote_desktop/layout.h"
+#include "platform/remote_desktop/service.h"
+#include "platform/keysyms/key_tables.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -145,4 +145,4 @@ Result<void> delete_backward(Service service, std::uint64_t count) {
     return {};
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -1,22 +1,21 @@
 // Linux (GNOME and the portal): each worker's pointer, posted through the shared remote-desktop
 // session.
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
-#include "platform/gnome/keys.h"
-#include "platform/gnome/service.h"
-#include "platform/linux/backend.h"
+#include "platform/evdev/buttons.h"
+#include "platform/remote_desktop/input.h"
+#include "platform/remote_desktop/keys.h"
+#include "platform/remote_desktop/service.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 namespace {
 
 // The same cap as the other routes: at most 1000 wheel steps per call.
 constexpr std::int32_t max_wheel_steps = 1000;
 
-// One worker's view of the session: which buttons this phone holds, so that they are released
-// when it goes. The desktop counts double clicks itself from the press times.
+// One worker's view of the session. The desktop counts double clicks itself from the press times.
 class SessionPointer final : public InputDevice {
 public:
     explicit SessionPointer(Service service) : service_(service) {}
@@ -29,50 +28,43 @@ public:
     void flush() override {}
 
     // Positive n scrolls down (right), as the X11 backend's buttons 5 (7).
-    void scroll(bool vertical, std::int32_t n) override {
+    void scroll(ScrollAxis axis, std::int32_t n) override {
         if (n == 0) return;
+        const bool vertical = axis == ScrollAxis::vertical;
         const std::int32_t steps = std::clamp(n, -max_wheel_steps, max_wheel_steps);
         with_session(service_, false, [&](RemoteDesktop& s) { return s.scroll(vertical, steps); });
     }
 
     void press(Button button) override {
-        if (with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), true); })) {
-            held_[static_cast<std::size_t>(button)] = true;
-        }
+        with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), true); });
     }
 
     void release(Button button) override {
         with_session(service_, false, [&](RemoteDesktop& s) { return s.button(evdev_button(button), false); });
-        held_[static_cast<std::size_t>(button)] = false;
     }
 
     void click(Button button) override {
         with_session(service_, false, [&](RemoteDesktop& s) {
             return s.button(evdev_button(button), true) && s.button(evdev_button(button), false);
         });
-        held_[static_cast<std::size_t>(button)] = false;
     }
 
-    void release_held() override {
-        for (const Button button : {Button::left, Button::middle, Button::right}) {
-            if (held_[static_cast<std::size_t>(button)]) release(button);
-        }
-    }
+    // The keyboard's media keys become key-code actions: their keysyms, typed like any other key.
+    bool post_media_key(MediaKey) override { return false; }
 
     // Keys go through the same session as the pointer, as keysyms of the desktop's layout.
-    Result<void> key(MacKeyCode key, const Modifiers& modifiers) override {
+    Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
         return perform_key_action(service_, KeyAction{key, modifiers});
     }
 
-    Result<void> text(std::string_view text, const Modifiers& modifiers) override {
+    Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
         return perform_key_action(service_, KeyAction{std::string(text), modifiers});
     }
 
-    Result<void> delete_backward(std::uint64_t count) override { return gnome::delete_backward(service_, count); }
+    Result<void> delete_backward(std::uint64_t count) override { return remote_desktop::delete_backward(service_, count); }
 
 private:
     Service service_;
-    std::array<bool, 3> held_{};
 };
 
 }  // namespace
@@ -82,7 +74,7 @@ InputDevicePtr open_input(Service service) {
     // a session the device is still made: its events are dropped until one is made again, and
     // the window says why.
     with_session(service, true, [](RemoteDesktop&) { return true; });
-    return InputDevicePtr(new SessionPointer(service));
+    return std::make_unique<SessionPointer>(service);
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

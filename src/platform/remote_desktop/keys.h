@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/gnome/remote_desktop.h"
-#include "protocol/script_vocabulary.h"
+#include "platform/remote_desktop/remote_desktop.h"
+#include "core/keys.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 
 struct KeyPlan {
     std::vector<std::uint32_t> modifiers;  // keysyms held around the keys, in order of pressing
@@ -34,4 +34,4 @@ Result<void> type_text(Service service, const std::string& text);
 // Taps BackSpace count times, all through the session at once.
 Result<void> delete_backward(Service service, std::uint64_t count);
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

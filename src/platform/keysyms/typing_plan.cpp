@@ -1,4 +1,4 @@
-#include "platform/linux/typing_plan.h"
+#include "platform/keysyms/typing_plan.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

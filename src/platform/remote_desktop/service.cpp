@@ -1,4 +1,4 @@
-#include "platform/gnome/service.h"
+#include "platform/remote_desktop/service.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "platform/gnome/portal.h"
+#include "platform/remote_desktop/portal.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -92,7 +92,7 @@ private:
     // Whichever way the session was first made (a phone, or the window asking), it is ended at exit.
     static void end_at_exit() {
         static std::once_flag registered;
-        std::call_once(registered, [] { std::atexit(gnome::close_at_exit); });
+        std::call_once(registered, [] { std::atexit(remote_desktop::close_at_exit); });
     }
 
     // The desktop ended the session (the user stopped it, the compositor restarted): said once, and
@@ -175,4 +175,4 @@ bool note_untypeable(const std::vector<std::string>& characters) { return holder
 
 void close_at_exit() { holder().close_at_exit(); }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

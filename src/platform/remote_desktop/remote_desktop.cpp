@@ -1,10 +1,14 @@
-#include "platform/gnome/remote_desktop.h"
+#include "platform/remote_desktop/remote_desktop.h"
 
 #include <string>
 
 #include "core/log.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
+
+using namespace std::chrono_literals;
+using dbus::Bus;
+using dbus::MessagePtr;
 namespace {
 
 constexpr const char* mutter_session_interface = "org.gnome.Mutter.RemoteDesktop.Session";
@@ -145,4 +149,4 @@ bool RemoteDesktop::sync(std::chrono::milliseconds limit) {
     return static_cast<bool>(bus_->call(get->get(), limit));
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

@@ -1,4 +1,4 @@
-#include "platform/gnome/layout.h"
+#include "platform/remote_desktop/layout.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "platform/wayland/connection.h"
 
-namespace tovarek::platform::gnome {
+namespace tovarek::platform::remote_desktop {
 
 struct Layout::Keymap {
     xkb_context* context = nullptr;
@@ -90,4 +90,4 @@ CompositorKeymap read_compositor_keymap() {
     return found;
 }
 
-}  // namespace tovarek::platform::gnome
+}  // namespace tovarek::platform::remote_desktop

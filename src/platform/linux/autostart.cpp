@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/config_home.h"
-#include "platform/platform.h"
+#include "platform/login_items.h"
 
 namespace tovarek::platform {
 namespace {
