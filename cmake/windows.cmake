@@ -69,6 +69,13 @@ add_library(tovarek_windows_system STATIC
 target_link_libraries(tovarek_windows_system PUBLIC tovarek_windows_logic advapi32 shell32 ole32 oleaut32 wbemuuid
                       iphlpapi ws2_32 user32 gdi32)
 
+# The seam's Windows side (platform/*.h): the SendInput device and route, and the permissions,
+# login items, instance lock and environment. Object files, like the other systems' seams.
+add_library(tovarek_platform OBJECT
+  ${src}/platform/windows/input_device.cpp
+  ${src}/platform/windows/seam_system.cpp)
+target_link_libraries(tovarek_platform PUBLIC tovarek_windows_input tovarek_windows_system)
+
 if(TOVAREK_TESTS)
   enable_testing()
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests)

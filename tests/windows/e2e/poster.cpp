@@ -1,23 +1,26 @@
-// Posts input through the Windows seam's sender, one command per line of standard input, and
-// answers each with "ok" or "error <why>" (and "at X Y" for where): the end-to-end tests drive it
-// step by step and read what the recorder window received.
+// Posts input through the Windows seam's input device (the one each phone's worker gets), one
+// command per line of standard input, and answers each with "ok" or "error <why>" ("at X Y" for
+// where): the end-to-end tests drive it step by step and read what the recorder window received.
 //   move DX DY | button left|middle|right down|up | wheel v|h N | keycode CODE [MODIFIER...]
-//   text UTF8 | shortcut CHARACTER MODIFIER... | back N | capture PNG_PATH | where
+//   text UTF8 (\n for a line break) | shortcut CHARACTER MODIFIER... | back N | capture PNG_PATH | where
 #include <windows.h>
 
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include "platform/windows/key_tables.h"
+#include "platform/input_route.h"
 #include "platform/windows/screen_capture.h"
-#include "platform/windows/sender.h"
+#include "protocol/script_vocabulary.h"
 
 using namespace tovarek;
-using namespace tovarek::windows;
+using platform::Button;
+using platform::InputDevice;
 
 namespace {
 
+// "command", "control", "option", "shift", "fn": the first word of each modifier's script word.
 Modifiers modifiers_from(std::istringstream& words) {
     Modifiers modifiers;
     std::string word;
@@ -29,69 +32,74 @@ Modifiers modifiers_from(std::istringstream& words) {
     return modifiers;
 }
 
-Result<void> run(const std::string& line) {
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Result<void> run(InputDevice& device, const std::string& line) {
     std::istringstream words(line);
     std::string command;
     words >> command;
     if (command == "move") {
         std::int32_t dx = 0, dy = 0;
         words >> dx >> dy;
-        return move_pointer_by(dx, dy);
+        device.move_by(dx, dy);
+        device.flush();
+        return {};
     }
     if (command == "button") {
         std::string which, state;
         words >> which >> state;
-        const MouseButton button = which == "left" ? MouseButton::left : which == "right" ? MouseButton::right : MouseButton::middle;
-        return post_button(button, state == "down");
+        const Button button = which == "left" ? Button::left : which == "right" ? Button::right : Button::middle;
+        if (state == "down") {
+            device.press(button);
+        } else {
+            device.release(button);
+        }
+        return {};
     }
     if (command == "wheel") {
         std::string axis;
         std::int32_t n = 0;
         words >> axis >> n;
-        return post_wheel(axis == "v", n);
+        device.scroll(axis == "v" ? platform::ScrollAxis::vertical : platform::ScrollAxis::horizontal, n);
+        return {};
     }
     if (command == "keycode") {
         std::int32_t code = 0;
         words >> code;
-        const auto key = virtual_key_for(static_cast<MacKeyCode>(code));
-        if (!key) return Error{"no virtual key for that key code"};
-        return post_key_press(modifier_keys_for(modifiers_from(words)), *key);
+        return device.post_key(static_cast<MacKeyCode>(code), modifiers_from(words));
     }
-    if (command == "text") {
-        const std::string text = line.size() > 5 ? line.substr(5) : std::string();
-        // "\n" in the line stands for a line break.
-        std::string unescaped;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-                unescaped += '\n';
-                ++i;
-            } else {
-                unescaped += text[i];
-            }
-        }
-        const auto plan = TRY(plan_text(unescaped, {}, layout_key_for));
-        return post_key_action(plan);
-    }
+    if (command == "text") return device.type_text(unescaped(line.size() > 5 ? line.substr(5) : ""), {});
     if (command == "shortcut") {
         std::string character;
         words >> character;
-        const auto plan = TRY(plan_text(character, modifiers_from(words), layout_key_for));
-        return post_key_action(plan);
+        return device.type_text(character, modifiers_from(words));
     }
     if (command == "back") {
         std::uint64_t count = 0;
         words >> count;
-        return post_backspaces(count);
+        return device.delete_backward(count);
     }
-    if (command == "capture") {
-        return capture_desktop_png(std::filesystem::path(line.substr(8)));
-    }
+    if (command == "capture") return windows::capture_desktop_png(std::filesystem::path(line.substr(8)));
     return Error{"unknown command " + command};
 }
 
 }  // namespace
 
 int main() {
+    const auto route = platform::open_input_route();
+    const auto device = route->open_device();
+    if (!device) return 2;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -101,7 +109,7 @@ int main() {
             std::cout << "at " << at.x << ' ' << at.y << std::endl;
             continue;
         }
-        const auto result = run(line);
+        const auto result = run(*device, line);
         std::cout << (result ? std::string("ok") : "error " + result.error().message) << std::endl;
     }
     return 0;
