@@ -5,6 +5,7 @@ Run by scripts/test-windows, which gives the Wine prefix (WINEPREFIX) and the bu
 (TOVAREK_WINDOWS_BUILD_DIR)."""
 import os
 import pathlib
+import select
 import subprocess
 import tempfile
 import time
@@ -13,7 +14,8 @@ import pytest
 
 BUILD = pathlib.Path(os.environ.get("TOVAREK_WINDOWS_BUILD_DIR", "build-windows"))
 BIN = BUILD / "bin"
-TIMEOUT = 20.0
+# Generous: a loaded machine starts Wine programs slowly; every wait ends as soon as it holds.
+TIMEOUT = 60.0
 
 
 def windows_path(path):
@@ -65,9 +67,14 @@ class Poster:
     def send(self, line):
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-        answer = self.process.stdout.readline().strip()
+        answer = self.answer()
         assert answer and not answer.startswith("error"), f"{line!r}: {answer!r}"
         return answer
+
+    def answer(self):
+        ready, _, _ = select.select([self.process.stdout], [], [], TIMEOUT)
+        assert ready, "the poster did not answer"
+        return self.process.stdout.readline().strip()
 
 
 @pytest.fixture(scope="module")
@@ -179,5 +186,5 @@ def test_screenshot_is_a_png_of_the_desktop_never_over_a_file(wine_pair, tmp_pat
     before = target.read_bytes()
     poster.process.stdin.write("capture " + windows_path(target) + "\n")
     poster.process.stdin.flush()
-    assert poster.process.stdout.readline().startswith("error Could not create")
+    assert poster.answer().startswith("error Could not create")
     assert target.read_bytes() == before
