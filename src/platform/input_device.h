@@ -10,6 +10,7 @@
 
 #include "core/keys.h"
 #include "core/result.h"
+#include "protocol/protocol.h"
 
 namespace tovarek::platform {
 
@@ -52,6 +53,15 @@ public:
     // volume, brightness and media handling see it. False where the system has no such route
     // (X11): the caller then performs the action another way.
     virtual bool post_media_key(MediaKey key) = 0;
+
+    // Performs a phone's system action the system's own way, where it has one that the shared
+    // handling (key-code scripts, the screenshot and the mute toggle) cannot express: Windows'
+    // Task View is Win+Tab, its mute the keyboard's mute key. True when the device took the
+    // action (whether or not it succeeded); false leaves it to the shared handling.
+    virtual bool perform_system_action(SystemAction action) {
+        (void)action;
+        return false;
+    }
 
     // Keys, posted by the agent itself; no process is started. Each presses the modifiers in
     // order, then its keys, and releases the modifiers in reverse; a key still down is released

@@ -188,3 +188,14 @@ def test_screenshot_is_a_png_of_the_desktop_never_over_a_file(wine_pair, tmp_pat
     poster.process.stdin.flush()
     assert poster.answer().startswith("error Could not create")
     assert target.read_bytes() == before
+
+
+def test_system_actions_are_windows_shortcuts(wine_pair):
+    poster, recorder = wine_pair
+    # Task View: Win+Tab; app switching back: Alt+Shift+Tab; mute: the keyboard's mute key.
+    for action, downs in [("mission_control", ["91", "9"]), ("app_switch_previous", ["18", "16", "9"]),
+                          ("volume_mute", ["173"])]:
+        poster.send("system " + action)
+        new = recorder.wait_for(lambda new: ["key_up", downs[0], "0"] in new, action)
+        assert [line[1] for line in key_lines(new) if line[0] == "key_down"] == downs
+        assert [line[1] for line in key_lines(new) if line[0] == "key_up"] == list(reversed(downs))

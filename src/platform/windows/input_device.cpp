@@ -10,6 +10,7 @@
 #include "platform/windows/brightness.h"
 #include "platform/windows/key_tables.h"
 #include "platform/windows/sender.h"
+#include "platform/windows/system_actions.h"
 
 namespace tovarek::platform {
 namespace {
@@ -37,6 +38,19 @@ std::optional<windows::VirtualKey> media_virtual_key(MediaKey key) {
     return std::nullopt;
 }
 
+// The running Windows' build number (RtlGetVersion: GetVersionEx answers 8.1 to a program
+// without a compatibility manifest).
+std::uint32_t windows_build() {
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    // Through void*: FARPROC is a type of no arguments, which GCC will not cast to another directly.
+    const auto get_version = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (get_version == nullptr || get_version(&version) != 0) return 0;
+    return version.dwBuildNumber;
+}
+
 class SendInputDevice final : public InputDevice {
 public:
     // Pointer failures have no one to tell: the phone's next move tries again. Windows counts
@@ -56,6 +70,19 @@ public:
         return windows::step_display_brightness(key == MediaKey::brightness_up).ok();
     }
 
+    // Everything but the screenshot, which the shared handling names and places.
+    bool perform_system_action(SystemAction action) override {
+        const auto plan = windows::system_action_plan(action, build_);
+        using Kind = windows::SystemActionPlan::Kind;
+        switch (plan.kind) {
+        case Kind::keys: (void)windows::post_key_press(plan.modifiers, plan.key); return true;
+        case Kind::brightness_up:
+        case Kind::brightness_down: (void)windows::step_display_brightness(plan.kind == Kind::brightness_up); return true;
+        case Kind::screenshot: return false;
+        }
+        return false;
+    }
+
     Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
         const auto virtual_key = windows::virtual_key_for(key);
         if (!virtual_key) {
@@ -71,6 +98,9 @@ public:
     }
 
     Result<void> delete_backward(std::uint64_t count) override { return windows::post_backspaces(count); }
+
+private:
+    std::uint32_t build_ = windows_build();
 };
 
 // Windows asks no permission to post input: it drops input to windows of a higher integrity

@@ -2,11 +2,14 @@
 // command per line of standard input, and answers each with "ok" or "error <why>" ("at X Y" for
 // where): the end-to-end tests drive it step by step and read what the recorder window received.
 //   move DX DY | button left|middle|right down|up | wheel v|h N | keycode CODE [MODIFIER...]
-//   text UTF8 (\n for a line break) | shortcut CHARACTER MODIFIER... | back N | capture PNG_PATH | where
+//   text UTF8 (\n for a line break) | shortcut CHARACTER MODIFIER... | back N | system ACTION_NAME
+//   capture PNG_PATH | where
 #include <windows.h>
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,6 +33,18 @@ Modifiers modifiers_from(std::istringstream& words) {
         }
     }
     return modifiers;
+}
+
+// The phone's names of the system actions, in the enumeration's order.
+std::optional<SystemAction> system_action_from_name(const std::string& name) {
+    static const char* const names[] = {"mission_control", "spotlight", "screenshot", "dictation", "do_not_disturb",
+                                        "app_switch_next", "app_switch_previous", "volume_up", "volume_down",
+                                        "volume_mute", "brightness_up", "brightness_down", "media_play_pause",
+                                        "media_next", "media_previous"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        if (name == names[i]) return static_cast<SystemAction>(i);
+    }
+    return std::nullopt;
 }
 
 std::string unescaped(const std::string& text) {
@@ -89,6 +104,14 @@ Result<void> run(InputDevice& device, const std::string& line) {
         std::uint64_t count = 0;
         words >> count;
         return device.delete_backward(count);
+    }
+    if (command == "system") {
+        std::string name;
+        words >> name;
+        const auto action = system_action_from_name(name);
+        if (!action) return Error{"unknown action " + name};
+        if (!device.perform_system_action(*action)) return Error{"the device left it to the shared handling"};
+        return {};
     }
     if (command == "capture") return windows::capture_desktop_png(std::filesystem::path(line.substr(8)));
     return Error{"unknown command " + command};
