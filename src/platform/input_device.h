@@ -10,7 +10,12 @@
 
 #include "core/keys.h"
 #include "core/result.h"
-#include "protocol/protocol.h"
+
+namespace tovarek {
+// The phone's system actions (protocol/protocol.h), declared here alone: that header's names
+// (ClientMessage) collide with X11's macros in the sources that include both.
+enum class SystemAction;
+}  // namespace tovarek
 
 namespace tovarek::platform {
 
