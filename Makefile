@@ -11,7 +11,7 @@ export CMAKE_C_COMPILER_LAUNCHER ?= ccache
 export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 endif
 
-.PHONY: deps run-deps build build-agent run test bench install package clean
+.PHONY: deps run-deps build build-agent run test bench install package windows clean
 
 # Everything the tests, benchmarks and packages need; run-deps only what the agent needs.
 deps:
@@ -48,6 +48,10 @@ install: build
 # Tovarek-<version>.dmg, Tovarek.app beside a link to /Applications.
 package: build
 	cd $(BUILD_DIR) && if [ "$$(uname -s)" = Darwin ]; then cpack -G DragNDrop; else cpack -G DEB; fi
+
+# The Windows agent, its tests and its packages, cross-compiled with MinGW-w64 in build-windows/.
+windows: deps
+	bash scripts/build-windows build-windows
 
 clean:
 	rm -rf $(BUILD_DIR) build-*

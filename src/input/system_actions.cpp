@@ -133,6 +133,7 @@ std::optional<platform::MediaKey> media_key_for(SystemAction action) {
 
 // Failures are dropped.
 void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
+    if (worker.device && worker.device->perform_system_action(message.action)) return;
     // A key-code script's key event does not reach the Mac's volume, brightness and media
     // handling; the key's own system event does.
     const auto key = media_key_for(message.action);

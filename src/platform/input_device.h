@@ -11,6 +11,12 @@
 #include "core/keys.h"
 #include "core/result.h"
 
+namespace tovarek {
+// The phone's system actions (protocol/protocol.h), declared here alone: that header's names
+// (ClientMessage) collide with X11's macros in the sources that include both.
+enum class SystemAction;
+}  // namespace tovarek
+
 namespace tovarek::platform {
 
 enum class Button { left, middle, right };
@@ -52,6 +58,15 @@ public:
     // volume, brightness and media handling see it. False where the system has no such route
     // (X11): the caller then performs the action another way.
     virtual bool post_media_key(MediaKey key) = 0;
+
+    // Performs a phone's system action the system's own way, where it has one that the shared
+    // handling (key-code scripts, the screenshot and the mute toggle) cannot express: Windows'
+    // Task View is Win+Tab, its mute the keyboard's mute key. True when the device took the
+    // action (whether or not it succeeded); false leaves it to the shared handling.
+    virtual bool perform_system_action(SystemAction action) {
+        (void)action;
+        return false;
+    }
 
     // Keys, posted by the agent itself; no process is started. Each presses the modifiers in
     // order, then its keys, and releases the modifiers in reverse; a key still down is released
