@@ -341,6 +341,15 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+def close_and_time_exit(display, agent):
+    """Closes the agent's window and waits for the agent to end: (exit status, seconds taken)."""
+    window = find_window(display)
+    closed_at = time.monotonic()
+    close_window(display, window)
+    status = agent.process.wait(timeout=30)
+    return status, time.monotonic() - closed_at
+
+
 def close_window(display, window):
     """Asks the window to close as a window manager's close button does: a WM_DELETE_WINDOW
     client message, sent through libX11."""
@@ -407,23 +416,28 @@ def window_pixels(display, window, save_as=None):
 BUTTON_FILL = (60, 60, 60)
 
 
+def runs_in_row(width, data, y, colour):
+    """[(x0, x1), ...]: the runs of colour at least 20 pixels long in row y of an RGB image."""
+    fill = bytes(colour)
+    row = data[3 * y * width:3 * (y + 1) * width]
+    runs = []
+    for x in range(width):
+        if row[3 * x:3 * x + 3] != fill:
+            continue
+        if runs and x == runs[-1][1] + 1:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    return [(a, b) for a, b in runs if b - a >= 20]
+
+
 def prompt_buttons(display, window):
     """The centres of the prompt's two buttons (Allow, Decline): the first rows of the window,
     from the top, that cross two button fills; None while there are none."""
     width, height, data = window_pixels(display, window)
-    fill = bytes(BUTTON_FILL)
 
     def fills(y):
-        row = data[3 * y * width:3 * (y + 1) * width]
-        runs = []
-        for x in range(width):
-            if row[3 * x:3 * x + 3] != fill:
-                continue
-            if runs and x == runs[-1][1] + 1:
-                runs[-1][1] = x
-            else:
-                runs.append([x, x])
-        return [(a, b) for a, b in runs if b - a >= 20]
+        return runs_in_row(width, data, y, BUTTON_FILL)
 
     for top in range(height):
         runs = fills(top)

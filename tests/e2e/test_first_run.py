@@ -15,8 +15,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (AGENT, ARTIFACTS, WEBSOCKET_PORT, Agent, Phone, find_window, port_accepts, stop_process,
-                      wait_for, window_pixels, xdotool)
+from conftest import (AGENT, ARTIFACTS, WEBSOCKET_PORT, Agent, Phone, find_window, port_accepts, runs_in_row,
+                      stop_process, wait_for, window_pixels, xdotool)
 
 ZBARIMG = shutil.which("zbarimg")
 BUTTON_FILL = (60, 60, 60)
@@ -57,21 +57,6 @@ def qr_texts(png):
 
 def printed_addresses(agent):
     return re.findall(r"^(http://\S+)$", agent.stdout_text(), re.M)
-
-
-def runs_in_row(width, data, y, colour):
-    """[(x0, x1), ...]: the runs of colour at least 20 pixels long in row y."""
-    fill = bytes(colour)
-    row = data[3 * y * width:3 * (y + 1) * width]
-    runs = []
-    for x in range(width):
-        if row[3 * x:3 * x + 3] != fill:
-            continue
-        if runs and x == runs[-1][1] + 1:
-            runs[-1][1] = x
-        else:
-            runs.append([x, x])
-    return [(a, b) for a, b in runs if b - a >= 20]
 
 
 def button_runs(width, height, data, colour):

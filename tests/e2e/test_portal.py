@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 import test_window as window_checks
-from conftest import close_window, find_window, wait_for
+from conftest import close_and_time_exit, close_window, find_window, wait_for
 from wayland import NOBODY, SessionBus, require
 
 STANDIN = Path(__file__).resolve().parent / "portal_standin.py"
@@ -204,10 +204,6 @@ def test_closing_the_window_while_the_dialog_waits_ends_the_agent_at_once(xvfb, 
     assert not [c for c in portal.calls() if c["method"].startswith("Notify")]
     assert len(portal.calls("Start")) == 1
 
-    window = find_window(xvfb.display)
-    closed_at = time.monotonic()
-    close_window(xvfb.display, window)
-    status = agent.process.wait(timeout=30)
-    took = time.monotonic() - closed_at
+    status, took = close_and_time_exit(xvfb.display, agent)
     assert status == 0, agent.stderr_text()
     assert took < 1.0, f"the agent took {took:.2f}s to exit"

@@ -1,7 +1,7 @@
 """Closing the window ends the agent at once, and nothing it started is left running."""
 import time
 
-from conftest import close_window, find_window, process_gone, wait_for
+from conftest import close_and_time_exit, process_gone, wait_for
 
 
 def test_closing_the_window_ends_the_agent_within_a_second_despite_a_phone_and_a_slow_helper(
@@ -18,11 +18,7 @@ def test_closing_the_window_ends_the_agent_within_a_second_despite_a_phone_and_a
                     what="the slow osascript to run")
     assert not any(process_gone(pid) for pid in pids)
 
-    window = find_window(xvfb.display)
-    closed_at = time.monotonic()
-    close_window(xvfb.display, window)
-    status = agent.process.wait(timeout=30)
-    took = time.monotonic() - closed_at
+    status, took = close_and_time_exit(xvfb.display, agent)
 
     assert status == 0, agent.stderr_text()
     assert took < 1.0, f"the agent took {took:.2f}s to exit"

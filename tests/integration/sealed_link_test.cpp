@@ -22,8 +22,8 @@ struct SealedPage {
     std::string credential;
     KeyPair pair = new_key_pair().value();
     ChannelKeys keys{};
-    std::optional<FrameSealer> to_agent;
-    std::optional<FrameOpener> from_agent;
+    std::optional<FrameSealer> to_agent{};
+    std::optional<FrameOpener> from_agent{};
 
     // Opens the channel holding the QR secret; false when the agent's confirmation fails.
     bool open() {
