@@ -207,8 +207,9 @@ REFUSED = [
     ["-e", "set volume with output muted", "extra"],
 ]
 
-# Keys that no X key types: the device refuses them as macOS would ignore them.
-UNTYPEABLE = [["key", "63"], ["key", "63", "fn"], ["text", "bell \a"]]
+# Keys that no X key types, and text that is not UTF-8: the device refuses them and sends
+# nothing. (A control character inside a text is left out and the rest typed.)
+UNTYPEABLE = [["key", "63"], ["key", "63", "fn"], ["text", b"bad \xff byte"]]
 
 
 def test_key_scripts_and_untypeable_keys_fail_and_send_nothing(xvfb, recorder):

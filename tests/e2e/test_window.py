@@ -253,20 +253,24 @@ VALUE = (246, 248, 250)
 
 
 def grid_value_widths(shot):
-    """The ink widths of the first grid row's two values (Port, IP). The Port value is the first
-    bright text in the left column below the header; the IP value stands on the same line."""
+    """The ink widths of the first two values of the status grid (Port, IP), whether the cells
+    stand in one row or in two columns: the first bright line of text below the header, cut
+    where the ink leaves a gap wider than a space."""
     rows = [y for y in range(HEADER_BOTTOM, shot.height)
             if any(coverage(shot.pixel(x, y), VALUE) >= 0.9 for x in range(18, RIGHT_COLUMN))]
     assert rows, "no grid values"
     bottom = next(y for y in rows if y + 1 not in rows)
     line = range(rows[0] - 3, bottom + 4)  # letters may rise above the digits
-
-    def width(x0, x1):
-        xs = [x for x in range(x0, x1) for y in line if coverage(shot.pixel(x, y), VALUE) >= 0.6]
-        assert xs, f"no value between x {x0} and {x1}"
-        return max(xs) - min(xs) + 1
-
-    return width(18, RIGHT_COLUMN), width(RIGHT_COLUMN, shot.width - 18)
+    xs = [x for x in range(18, shot.width - 18) if any(coverage(shot.pixel(x, y), VALUE) >= 0.6 for y in line)]
+    assert xs, "no value ink"
+    values = [[xs[0], xs[0]]]
+    for x in xs[1:]:
+        if x - values[-1][1] > 14:
+            values.append([x, x])
+        else:
+            values[-1][1] = x
+    assert len(values) >= 2, values
+    return tuple(b - a + 1 for a, b in values[:2])
 
 
 def text_width(text):

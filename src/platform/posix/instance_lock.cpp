@@ -119,11 +119,22 @@ bool ask_running_instance_to_show() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    // The connection itself is the request; the byte makes it plain to anyone reading a trace.
-    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
-                      ::write(fd, "s", 1) == 1;
+    // The connection itself is the request: the running agent may accept and close it before
+    // the byte arrives, and that broken pipe must not end this process with SIGPIPE.
+#if defined(SO_NOSIGPIPE)
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on));
+#endif
+#if defined(MSG_NOSIGNAL)
+    const int flags = MSG_NOSIGNAL;
+#else
+    const int flags = 0;
+#endif
+    const bool asked = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
+    // The byte makes the request plain to anyone reading a trace.
+    if (asked) (void)::send(fd, "s", 1, flags);
     ::close(fd);
-    return sent;
+    return asked;
 }
 
 bool take_show_requests(InstanceLock& lock) {
