@@ -40,8 +40,7 @@ add_library(tovarek_protocol STATIC
   ${src}/protocol/json_reader.cpp
   ${src}/protocol/json_string.cpp
   ${src}/protocol/protocol.cpp
-  ${src}/protocol/script_parser.cpp
-  ${src}/protocol/script_writer.cpp)
+  ${src}/protocol/script_parser.cpp)
 target_link_libraries(tovarek_protocol PUBLIC tovarek_core)
 
 # What the Windows seam posts and chooses, in plain functions: tables, the INPUT records, the
