@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "protocol/script_vocabulary.h"
+#include "core/keys.h"
 
 namespace tovarek::windows {
 

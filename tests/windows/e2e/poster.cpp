@@ -15,7 +15,7 @@
 
 #include "platform/input_route.h"
 #include "platform/windows/screen_capture.h"
-#include "protocol/script_vocabulary.h"
+#include "core/keys.h"
 
 using namespace tovarek;
 using platform::Button;
