@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/input_route.h"
 #include "platform/windows/screen_capture.h"
@@ -23,13 +24,18 @@ using platform::InputDevice;
 
 namespace {
 
-// "command", "control", "option", "shift", "fn": the first word of each modifier's script word.
+// "command", "control", "option", "shift", "fn", one word each.
 Modifiers modifiers_from(std::istringstream& words) {
+    static const std::pair<const char*, Modifier> names[] = {{"command", Modifier::command},
+                                                             {"control", Modifier::control},
+                                                             {"option", Modifier::option},
+                                                             {"shift", Modifier::shift},
+                                                             {"fn", Modifier::fn}};
     Modifiers modifiers;
     std::string word;
     while (words >> word) {
-        for (const auto& [modifier, text] : modifier_words) {
-            if (text.substr(0, text.find(' ')) == word) modifiers.push_back(modifier);
+        for (const auto& [name, modifier] : names) {
+            if (word == name) modifiers.push_back(modifier);
         }
     }
     return modifiers;
