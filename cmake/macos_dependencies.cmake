@@ -45,18 +45,10 @@ else()
   find_package(glfw3 3.3 REQUIRED)
 endif()
 
-# libqrencode's library sources (its tools and tests are left out), under the target name that
-# pkg-config gives it elsewhere.
+# libqrencode from its checkout, when there is one.
+include(${CMAKE_CURRENT_LIST_DIR}/qrencode_static.cmake)
 if(EXISTS ${QRENCODE_DIR}/qrencode.c)
-  add_library(qrencode STATIC
-    ${QRENCODE_DIR}/bitstream.c ${QRENCODE_DIR}/mask.c ${QRENCODE_DIR}/mmask.c
-    ${QRENCODE_DIR}/mqrspec.c ${QRENCODE_DIR}/qrencode.c ${QRENCODE_DIR}/qrinput.c
-    ${QRENCODE_DIR}/qrspec.c ${QRENCODE_DIR}/rsecc.c ${QRENCODE_DIR}/split.c)
-  target_include_directories(qrencode SYSTEM PUBLIC ${QRENCODE_DIR})
-  target_compile_definitions(qrencode PRIVATE HAVE_STRDUP=1 STATIC_IN_RELEASE=static
-    MAJOR_VERSION=4 MINOR_VERSION=1 MICRO_VERSION=1 VERSION="4.1.1")
-  target_compile_options(qrencode PRIVATE -w)
-  add_library(PkgConfig::QRENCODE ALIAS qrencode)
+  add_static_qrencode(${QRENCODE_DIR})
 endif()
 
 # OpenGL is a system framework. Apple marks it deprecated since macOS 10.14; it still works, and

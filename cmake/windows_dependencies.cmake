@@ -12,16 +12,8 @@ set(BUILD_SHARED_LIBS OFF)
 add_subdirectory(${tp_src}/glfw3 ${CMAKE_BINARY_DIR}/third-party-build/glfw EXCLUDE_FROM_ALL)
 target_compile_options(glfw PRIVATE -w)
 
-# libqrencode's library sources (its tools and tests are left out).
-set(q ${tp_src}/qrencode)
-add_library(qrencode STATIC EXCLUDE_FROM_ALL
-  ${q}/bitstream.c ${q}/mask.c ${q}/mmask.c ${q}/mqrspec.c ${q}/qrencode.c ${q}/qrinput.c
-  ${q}/qrspec.c ${q}/rsecc.c ${q}/split.c)
-target_include_directories(qrencode SYSTEM PUBLIC ${q})
-target_compile_definitions(qrencode PRIVATE HAVE_STRDUP=1 STATIC_IN_RELEASE=static
-  MAJOR_VERSION=4 MINOR_VERSION=1 MICRO_VERSION=1 VERSION="4.1.1")
-target_compile_options(qrencode PRIVATE -w)
-add_library(PkgConfig::QRENCODE ALIAS qrencode)
+include(${CMAKE_CURRENT_LIST_DIR}/qrencode_static.cmake)
+add_static_qrencode(${tp_src}/qrencode)
 
 # OpenGL is the system's opengl32.dll.
 add_library(GL INTERFACE)

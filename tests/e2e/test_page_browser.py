@@ -260,15 +260,20 @@ def test_text_typed_into_the_hidden_field_arrives_in_an_xterm(xvfb, phone_page, 
 
 
 
-# Pointer events made in the page itself, all within one script: the timing of a double tap is
-# then the page's own, whatever the load on the machine.
-SYNTHETIC_GESTURES = """
+# The pad, its centre (x, y) and fire(type, pointerId, clientX, clientY): pointer events made in
+# the page itself.
+PAD_EVENTS = """
   const pad = document.getElementById('pad');
   const r = pad.getBoundingClientRect();
   const x = r.x + r.width / 2, y = r.y + r.height / 2;
   const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
     pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
     bubbles: true, cancelable: true}));
+"""
+
+# Pointer events made in the page itself, all within one script: the timing of a double tap is
+# then the page's own, whatever the load on the machine.
+SYNTHETIC_GESTURES = PAD_EVENTS + """
   // A tap, then a touch held and moved: a drag, pressed before its first motion.
   fire('pointerdown', 1, x, y); fire('pointerup', 1, x, y);
   fire('pointerdown', 1, x, y);
@@ -416,14 +421,8 @@ def test_labels_fit_on_one_line_in_landscape(phone_page):
 
 # Two fingers moved by (dx, dy) in ten steps, made in the page itself; spread: the fingers'
 # distance at the start and at the end, for a pinch.
-TWO_FINGERS = """
+TWO_FINGERS = PAD_EVENTS + """
   const [dx, dy, from, to] = arguments;
-  const pad = document.getElementById('pad');
-  const r = pad.getBoundingClientRect();
-  const x = r.x + r.width / 2, y = r.y + r.height / 2;
-  const fire = (type, id, px, py) => pad.dispatchEvent(new PointerEvent(type, {
-    pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: px, clientY: py,
-    bubbles: true, cancelable: true}));
   fire('pointerdown', 1, x - from / 2, y); fire('pointerdown', 2, x + from / 2, y);
   let half = from / 2;
   for (let i = 1; i <= 10; i++) {
