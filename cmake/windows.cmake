@@ -35,12 +35,8 @@ add_library(tovarek_core STATIC
 target_include_directories(tovarek_core PUBLIC ${src})
 target_link_libraries(tovarek_core PUBLIC Threads::Threads)
 
-add_library(tovarek_protocol STATIC
-  ${src}/protocol/json.cpp
-  ${src}/protocol/json_reader.cpp
-  ${src}/protocol/json_string.cpp
-  ${src}/protocol/protocol.cpp
-  ${src}/protocol/script_parser.cpp)
+include(${src}/protocol/sources.cmake)
+add_library(tovarek_protocol STATIC ${TOVAREK_PROTOCOL_SOURCES})
 target_link_libraries(tovarek_protocol PUBLIC tovarek_core)
 
 # What the Windows seam posts and chooses, in plain functions: tables, the INPUT records, the

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "core/config_home.h"
 #include "core/descriptors.h"
 #include "core/log.h"
 #include "core/shared_state.h"

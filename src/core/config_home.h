@@ -14,4 +14,9 @@ std::optional<std::filesystem::path> xdg_config_home();
 // it is an absolute path, else home/.config.
 std::filesystem::path xdg_config_home(const std::filesystem::path& home);
 
+// The user's configuration folder for this program: $XDG_CONFIG_HOME/tovarek (or
+// ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS; nothing when
+// neither variable names a folder.
+std::optional<std::filesystem::path> config_folder();
+
 }  // namespace tovarek

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/private_file.h"
 
 namespace tovarek {
 namespace {

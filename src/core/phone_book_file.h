@@ -18,14 +18,4 @@ constexpr std::size_t max_phone_file_bytes = 1024 * 1024;
 // unreadable file one of kind failed (leave it).
 Result<std::optional<std::string>> read_phone_file(const std::filesystem::path& file);
 
-// Replaces file with text: written to a new temporary file of its own beside it (created
-// exclusively, mode 0600, so that nothing already there is written through), flushed to the
-// disk, then renamed over file. A missing folder is made with mode 0700.
-Result<void> write_private_file(const std::filesystem::path& file, const std::string& text);
-
-// The user's configuration folder for this program: $XDG_CONFIG_HOME/tovarek (or
-// ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS; nothing when
-// neither variable names a folder.
-std::optional<std::filesystem::path> config_folder();
-
 }  // namespace tovarek

@@ -25,8 +25,6 @@ public:
     // lets one page in; a secret used meanwhile by another page leaves this one proving nothing.
     Result<PageCredential> confirm(std::string_view frame, const Trust& trust);
 
-    bool is_open() const { return opener_.has_value(); }
-
     // One sealed frame from the page, opened; an error when it is not the next frame intact.
     Result<std::string> unseal(std::string_view frame);
 

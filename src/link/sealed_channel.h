@@ -8,7 +8,7 @@
 
 #include "core/crypto.h"
 
-// The page's sealed channel inside the WebSocket, as both ends build it (assets/page/channel.js
+// The page's sealed channel inside the WebSocket, as both ends build it (assets/page/pairing.js
 // is the page's side, word for word). All of it travels in binary frames; the phone app's text
 // frames never meet it.
 //
@@ -31,7 +31,6 @@ constexpr std::uint8_t channel_version = 1;
 constexpr std::size_t channel_random_bytes = 32;
 constexpr std::size_t channel_device_id_bytes = 16;
 constexpr std::size_t channel_answer_bytes = 96;
-constexpr std::size_t channel_confirmation_bytes = 32;
 
 struct ChannelOpening {
     CredentialKind credential = CredentialKind::none;

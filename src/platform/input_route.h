@@ -24,9 +24,10 @@ public:
     // be made (no display, no XTEST, no CoreGraphics event source).
     virtual InputDevicePtr open_device() = 0;
 
-    // Whether the system lets this process post input (macOS Accessibility; on Linux, whether
-    // the route can post). Asked afresh on every call, so that a permission switched off while
-    // the agent runs shows. Asked from the window's thread; never waits for a phone's input.
+    // Whether the system lets this process post input (macOS: the event-posting permission; on
+    // Linux, whether the route can post). Asked afresh on every call; macOS may go on answering
+    // yes for a permission switched off while the agent runs, until it restarts. Asked from the
+    // window's thread; never waits for a phone's input.
     virtual bool input_allowed() = 0;
 
     // True where the desktop lets the agent's input reach only some applications: a Wayland

@@ -10,6 +10,7 @@
 #include "core/descriptors.h"
 #include "core/process.h"
 #include "core/utf8.h"
+#include "presence/address_rank.h"
 
 namespace tovarek {
 namespace {
@@ -34,16 +35,9 @@ std::optional<std::string_view> second_word(std::string_view s) {
 
 std::vector<std::string> interface_ipv4s() {
     std::set<std::string> found;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return {};
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN];
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
-        if (std::string_view(text) != "127.0.0.1") found.insert(text);
+    for (const InterfaceAddress& address : interface_addresses()) {
+        if (address.ip != "127.0.0.1") found.insert(address.ip);
     }
-    ::freeifaddrs(list);
     return {found.begin(), found.end()};
 }
 

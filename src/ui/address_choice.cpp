@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "core/log.h"
-#include "core/phone_book_file.h"
+#include "core/config_home.h"
+#include "core/private_file.h"
 #include "ui/style.h"
 
 namespace tovarek {

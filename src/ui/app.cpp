@@ -37,7 +37,7 @@ Scene current_scene(const WindowApp& app) {
     PanelSnapshot panel = take_snapshot(app.shared, app.permissions.last.input, shown_ip(app.addresses));
     std::optional<std::string> pairing_address;
     // No code and no secret until the port is ours: a page there would be another program's.
-    if (panel.first_ip && !panel.listen_problem && app.shared.server_ready->get()) {
+    if (panel.first_ip && panel.listening) {
         const std::string address = page_address(*panel.first_ip);
         pairing_address = address_with_secret(address, app.shared.pairing_secret->for_address(address));
     }
@@ -61,7 +61,6 @@ void ask_system_when_due(WindowApp& app) {
 
 void update_frame(WindowApp& app) {
     ask_system_when_due(app);
-    update_ranking(app.addresses, app.shared.local_ips->get(), false);
     app.drawn = current_scene(app);
     install_style(app.coords_per_point);
     const DrawContext ui{app.fonts.fonts(), app.fonts.shown(), app.coords_per_point};

@@ -21,22 +21,16 @@ PanelSnapshot take_snapshot(const SharedState& state, bool accessibility_trusted
     // Listening without an address is no readiness a phone could use.
     const bool reachable = ready && !ips.empty();
     std::optional<std::string> problem = state.listen_problem->get();
-    if (problem) {
-        return PanelSnapshot{.status_text = "Not listening",
-                             .status_color = no_network_color,
-                             .ip_text = ip.value_or("Unavailable"),
-                             .first_ip = ip,
-                             .listen_problem = std::move(problem),
-                             .show_notice = !accessibility_trusted,
-                             .notices = state.notices->current()};
-    }
+    const char* status = problem ? "Not listening" : !ready ? "Preparing" : reachable ? "Ready" : "No network connection";
+    const Rgb color = problem || (ready && !reachable) ? no_network_color : ready ? ready_color : preparing_color;
     return PanelSnapshot{
-        .status_text = !ready ? "Preparing" : reachable ? "Ready" : "No network connection",
-        .status_color = !ready ? preparing_color : reachable ? ready_color : no_network_color,
+        .status_text = status,
+        .status_color = color,
         // An empty list may also be a lookup that failed: "Unavailable" is true either way.
         .ip_text = ip.value_or("Unavailable"),
         .first_ip = ip,
-        .listen_problem = std::nullopt,
+        .listening = ready && !problem,
+        .listen_problem = std::move(problem),
         .show_notice = !accessibility_trusted,
         .notices = state.notices->current(),
     };

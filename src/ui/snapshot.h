@@ -22,6 +22,7 @@ struct PanelSnapshot {
     Rgb status_color;
     std::string ip_text;      // the shown local address, or "Unavailable"
     std::optional<std::string> first_ip;  // the same address, absent when there is none
+    bool listening = false;   // the port is ours and phones can connect
     std::optional<std::string> listen_problem;  // why phones cannot connect: the port is taken
     bool show_notice = false; // the input permission is missing
     std::vector<Notice> notices;  // what the input side wants the user to know

@@ -146,8 +146,8 @@ TEST(PairingRules, WhatEachCredentialEarns) {
         std::optional<PageCredential> sealed;  // a page's channel, or nothing for the phone app
         std::string hello;
         std::string first;                     // what the hello leads to
-        std::optional<Verdict> verdict;        // then the user's answer, if asked
-        std::string then;
+        std::optional<Verdict> verdict{};      // then the user's answer, if asked
+        std::string then{};
     };
     const PageCredential by_secret{Proven::pairing_secret, {}, "1d", "k3y"};
     const PageCredential by_key{Proven::device_key, "0ld", {}, {}};

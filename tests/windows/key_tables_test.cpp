@@ -78,14 +78,17 @@ TEST(WindowsKeyTables, EveryLineBreakIsOneReturn) {
                                                TypedCharacter{{u'b'}}}));
 }
 
-TEST(WindowsKeyTables, BadTextAndControlCharactersFail) {
+TEST(WindowsKeyTables, BadTextFailsAndControlCharactersAreLeftOut) {
     const auto bad = typing_steps_for("ok\xff");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message, "the text is not valid UTF-8");
-    const auto control = typing_steps_for("a\x07");
-    ASSERT_FALSE(control);
-    EXPECT_EQ(control.error().message, "no key types the control character U+0007");
-    EXPECT_FALSE(typing_steps_for("\x7f"));
+    // No key types these: the rest of the text is typed, as on every system.
+    const auto control = typing_steps_for("a\x07b\xc2\x85");
+    ASSERT_TRUE(control);
+    EXPECT_EQ(*control, (std::vector<TypingStep>{TypedCharacter{{u'a'}}, TypedCharacter{{u'b'}}}));
+    const auto del = typing_steps_for("\x7f");
+    ASSERT_TRUE(del);
+    EXPECT_TRUE(del->empty());
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "platform/remote_desktop/portal.h"
 
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +7,7 @@
 
 #include "core/config_home.h"
 #include "core/log.h"
+#include "core/private_file.h"
 
 namespace tovarek::platform::remote_desktop {
 
@@ -131,17 +128,8 @@ std::optional<std::string> read_token(const fs::path& file) {
 }
 
 void write_token(const fs::path& file, const std::string& token) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    const fs::path temporary = file.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const std::string line = token + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        log_error("portal: cannot keep the permission's token in " + file.string());
+    if (const auto written = write_private_file(file, token + "\n"); !written) {
+        log_error("portal: cannot keep the permission's token: " + written.error().message);
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The display's brightness on Windows, which has no brightness key to post: through WMI, as the
 // keyboard's brightness keys of a laptop do. Only displays that let the system set it (built-in
-// panels) answer; on others the caller says once, in the window, that it does nothing.
+// panels) answer; on others nothing changes (the window does not say so yet).
 
 #include <cstdint>
 

@@ -114,10 +114,8 @@ Result<std::vector<TypingStep>> typing_steps_for(std::string_view utf8) {
             steps.emplace_back(TypedKey{vk_return});
         } else if (c == U'\t') {
             steps.emplace_back(TypedKey{vk_tab});
-        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-            return Error{std::string("no key types the control character ") + name};
+        } else if (no_key_types(c)) {
+            continue;  // left out, as on every system; the input worker names it
         } else if (c >= 0x10000) {
             const char32_t v = c - 0x10000;
             steps.emplace_back(TypedCharacter{{static_cast<char16_t>(0xD800 + (v >> 10)),

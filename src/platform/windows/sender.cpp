@@ -9,10 +9,10 @@ namespace {
 // Inputs per SendInput call for long texts and many backspaces; a step is never split.
 constexpr std::size_t batch_limit = 256;
 
-Result<void> send(std::vector<INPUT>& inputs) {
-    if (inputs.empty()) return {};
-    const UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    if (sent == inputs.size()) return {};
+Result<void> send(const INPUT* inputs, std::size_t count) {
+    if (count == 0) return {};
+    const UINT sent = ::SendInput(static_cast<UINT>(count), const_cast<INPUT*>(inputs), sizeof(INPUT));
+    if (sent == count) return {};
     // Windows blocks input to windows of a higher integrity level (UIPI) and to the secure
     // desktop without saying more than this.
     return Error{"Windows did not take the input (error " + std::to_string(::GetLastError()) +
@@ -20,10 +20,10 @@ Result<void> send(std::vector<INPUT>& inputs) {
                  ErrorKind::refused};
 }
 
-Result<void> send_one(INPUT input) {
-    std::vector<INPUT> inputs{input};
-    return send(inputs);
-}
+Result<void> send(const std::vector<INPUT>& inputs) { return send(inputs.data(), inputs.size()); }
+
+// One event, as every pointer move is: no allocation on that path.
+Result<void> send_one(const INPUT& input) { return send(&input, 1); }
 
 VirtualDesktop virtual_desktop() {
     return {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
@@ -69,8 +69,7 @@ Result<void> post_key_action(const KeyActionPlan& plan) {
     }
     if (result) result = send(batch);
     // Every way out releases what was pressed, in reverse.
-    auto releases = modifier_release_inputs(plan.modifiers);
-    const auto released = send(releases);
+    const auto released = send(modifier_release_inputs(plan.modifiers));
     if (result && !released) return released;
     return result;
 }
@@ -78,11 +77,10 @@ Result<void> post_key_action(const KeyActionPlan& plan) {
 Result<void> post_backspaces(std::uint64_t count) {
     while (count > 0) {
         const std::uint64_t taps = std::min<std::uint64_t>(count, batch_limit / 2);
+        const auto tap = key_press_inputs({}, VK_BACK);
         std::vector<INPUT> batch;
-        for (std::uint64_t i = 0; i < taps; ++i) {
-            const auto tap = key_press_inputs({}, VK_BACK);
-            batch.insert(batch.end(), tap.begin(), tap.end());
-        }
+        batch.reserve(taps * tap.size());
+        for (std::uint64_t i = 0; i < taps; ++i) batch.insert(batch.end(), tap.begin(), tap.end());
         TRY(send(batch));
         count -= taps;
     }

@@ -17,7 +17,7 @@ struct SystemActionPlan {
     enum class Kind {
         keys,             // modifiers held in order around one key
         screenshot,       // a PNG in Pictures\Screenshots
-        brightness_up,    // WMI, where the display lets it; else nothing, said once in the window
+        brightness_up,    // WMI, where the display lets it; else nothing (the window does not say so yet)
         brightness_down,
     };
     Kind kind = Kind::keys;

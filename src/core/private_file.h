@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/result.h"
+
+namespace tovarek {
+
+// Replaces file with text: written to a new temporary file of its own beside it (created
+// exclusively, mode 0600, so that nothing already there is written through), flushed to the
+// disk, then renamed over file. A missing folder is made with mode 0700.
+Result<void> write_private_file(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace tovarek
