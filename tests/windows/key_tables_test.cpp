@@ -83,7 +83,7 @@ TEST(WindowsKeyTables, BadTextFailsAndControlCharactersAreLeftOut) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message, "the text is not valid UTF-8");
     // No key types these: the rest of the text is typed, as on every system.
-    const auto control = typing_steps_for("a\x07b\xc2\x85");
+    const auto control = typing_steps_for("a\x07" "b\xc2\x85");
     ASSERT_TRUE(control);
     EXPECT_EQ(*control, (std::vector<TypingStep>{TypedCharacter{{u'a'}}, TypedCharacter{{u'b'}}}));
     const auto del = typing_steps_for("\x7f");
