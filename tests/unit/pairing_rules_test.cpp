@@ -186,7 +186,9 @@ TEST(PairingRules, WhatEachCredentialEarns) {
         Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones});
         if (row.sealed) pairing.on_sealed(*row.sealed);
         EXPECT_EQ(describe(pairing.on_message(parse_client_message(hello))), row.first);
-        if (row.verdict) EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        if (row.verdict) {
+            EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        }
         // The pairing rules only say what to remember: the list is changed by the connection.
         EXPECT_EQ(phones->list().size(), 1u);
     }

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/x11/xcb_reply.h"
 #include <thread>
 
 namespace tovarek::platform::x11 {
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 void change_mapping(xcb_connection_t* connection, std::uint8_t first, std::size_t count, int per_keycode,
                     const std::vector<xcb_keysym_t>& syms) {
@@ -21,7 +19,7 @@ void change_mapping(xcb_connection_t* connection, std::uint8_t first, std::size_
 }  // namespace
 
 bool sync(xcb_connection_t* connection) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> reply(
+    XcbReply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return reply != nullptr;
 }
@@ -149,7 +147,7 @@ Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector
     const xcb_setup_t* setup = xcb_get_setup(connection);
     for (const auto& r : records) {
         if (r.keycode < setup->min_keycode || r.keycode > setup->max_keycode) continue;
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeReply> reply(xcb_get_keyboard_mapping_reply(
+        XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, r.keycode, 1), nullptr));
         if (!reply || reply->keysyms_per_keycode < 1) return Error{"cannot read the keymap"};
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
