@@ -46,8 +46,8 @@ void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
 
 namespace {
 
-// Holds wanted (what a press holds, added to what an earlier press holds). A device that cannot
-// hold modifiers still gets the button: the click the user asked for, as before they had any.
+// Holds exactly the modifiers wanted. A device that cannot hold them still gets the button: the
+// click the user asked for, as before the page had modifiers for clicks.
 void hold(InputWorker& worker, const Modifiers& wanted) {
     if (const auto held = worker.device->hold_modifiers(wanted); !held) {
         log_error("buttons: modifiers not held: " + held.error().message);

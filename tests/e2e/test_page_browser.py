@@ -11,8 +11,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (ARTIFACTS, WEBSOCKET_PORT, approve_in_window, find_window, pointer_position,
-                      prompt_buttons, wait_for, xdotool)
+from conftest import (ARTIFACTS, PROMPT_ANSWER_DELAY, WEBSOCKET_PORT, approve_in_window, find_window,
+                      pointer_position, prompt_buttons, wait_for, xdotool)
 from xkeys import helper_env
 
 webdriver = pytest.importorskip("selenium.webdriver")
@@ -588,8 +588,9 @@ def test_a_second_phone_of_the_same_kind_gets_a_name_of_its_own(xvfb, phone_page
         # The same default name from both browsers; the computer tells them apart.
         assert second.sent_of("hello") == browser.sent_of("hello")[:1]
         window = find_window(xvfb.display)
-        wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt for the second page")
-        approve_in_window(xvfb.display)
+        allow = wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt for the second page")[0]
+        time.sleep(PROMPT_ANSWER_DELAY)
+        xdotool(xvfb.display, "mousemove", "--window", window, str(allow[0]), str(allow[1]), "click", "1")
         wait_for(lambda: second.status().startswith("Connected to "), what="the second page to be connected")
         wait_for(lambda: phones_file_names(agent) == ["Pixel 8 (Chrome)", "Pixel 8 (Chrome) 2"],
                  what="both phones remembered under names of their own")
