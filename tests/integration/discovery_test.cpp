@@ -52,7 +52,7 @@ public:
     // The next answer; nothing when none arrives before the deadline (or at once, for `now`).
     enum class Wait { deadline, now };
     std::optional<std::string> answer(Wait wait = Wait::deadline) const {
-        pollfd ready{socket_.fd(), POLLIN, 0};
+        pollfd ready{static_cast<int>(socket_.fd()), POLLIN, 0};
         const int timeout_ms = wait == Wait::now ? 0 : static_cast<int>(testing::deadline.count() * 1000);
         if (::poll(&ready, 1, timeout_ms) != 1) return std::nullopt;
         char buffer[4096];
