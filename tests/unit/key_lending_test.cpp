@@ -40,5 +40,34 @@ TEST(KeyLending, AKeyIsBoundAnewOnlyASettleTimeAfterItsLastPress) {
     EXPECT_EQ(rebind_allowed_at(spare, {}, 300ms), never);
 }
 
+TEST(KeyLending, TheSettleTimeGrowsWithHowLateTheMachineRuns) {
+    EXPECT_EQ(settle_for(0ms), 300ms);      // a quiet machine
+    EXPECT_EQ(settle_for(-1ms), 300ms);     // a clock step is no lateness
+    EXPECT_EQ(settle_for(1ms), 320ms);
+    EXPECT_EQ(settle_for(75ms), 1800ms);    // our timers late as under a load of 10 to 16 on two cores
+    EXPECT_EQ(settle_for(135ms), 3s);       // the cap
+    EXPECT_EQ(settle_for(1h), 3s);
+}
+
+TEST(KeyLending, TheGaugeKeepsTheLargestLatenessOfTheLastWindow) {
+    LatenessGauge gauge;
+    EXPECT_EQ(gauge.lateness(t0), 0ms);
+    gauge.note(40ms, t0);
+    gauge.note(5ms, t0 + 1s);
+    EXPECT_EQ(gauge.lateness(t0 + 1s), 40ms);
+    EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window - 1ms), 40ms);
+    EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window), 5ms);  // the large one has aged out
+    EXPECT_EQ(gauge.lateness(t0 + 1s + LatenessGauge::window), 0ms);
+    gauge.note(-3ms, t0 + 10s);  // counted as none
+    EXPECT_EQ(gauge.lateness(t0 + 10s), 0ms);
+}
+
+TEST(KeyLending, TheGaugeHoldsABoundedNumberOfSamples) {
+    LatenessGauge gauge;
+    gauge.note(90ms, t0);
+    for (std::size_t i = 1; i <= LatenessGauge::kept; ++i) gauge.note(1ms, t0 + i * 1ms);
+    EXPECT_EQ(gauge.lateness(t0 + 100ms), 1ms);  // the oldest made room, young as it was
+}
+
 }  // namespace
 }  // namespace tovarek::platform::x11

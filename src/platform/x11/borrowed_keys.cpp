@@ -27,10 +27,11 @@ bool sync(xcb_connection_t* connection) {
 }
 
 BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                           std::size_t levels)
+                           LatenessGauge& gauge, std::size_t levels)
     : connection_(connection),
       lock_(lock),
       pressed_(pressed),
+      gauge_(gauge),
       levels_(std::clamp<std::size_t>(levels, 1, 2)),
       spare_(keymap.spare),
       unconfirmed_(keymap.spare.size() * levels_, false),
@@ -51,7 +52,7 @@ Result<std::vector<KeyPlace>> BorrowedKeys::bind(const std::vector<Keysym>& keys
     }
     if (!changed.empty()) {
         confirm_presses();
-        std::this_thread::sleep_until(rebind_allowed_at(slots_, changed, settle_time));
+        settle(changed);
         std::vector<std::size_t> keys;
         for (const std::size_t slot : changed) {
             if (std::find(keys.begin(), keys.end(), slot / levels_) == keys.end()) keys.push_back(slot / levels_);
@@ -96,7 +97,7 @@ void BorrowedKeys::give_back() {
     }
     if (lent.empty()) return;
     confirm_presses();
-    std::this_thread::sleep_until(rebind_allowed_at(slots_, lent, settle_time));
+    settle(lent);
     for (const std::size_t slot : lent) slots_[slot].lent.reset();
     write(keys);
     sync(connection_);
@@ -106,14 +107,27 @@ void BorrowedKeys::give_back() {
 void BorrowedKeys::confirm_presses() {
     if (std::find(unconfirmed_.begin(), unconfirmed_.end(), true) == unconfirmed_.end()) return;
     // The settle time counts from when the server has the presses, not from when they were sent.
+    // The round trip is also a sample of how late the machine runs: a server that takes long to
+    // carry out our presses hands them late to the applications too.
+    const auto sent = LendingClock::now();
     sync(connection_);
     const auto now = LendingClock::now();
+    gauge_.note(now - sent, now);
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
         if (!unconfirmed_[slot]) continue;
         slots_[slot].last_press = now;
         pressed_[spare_[slot / levels_]] = now;
         unconfirmed_[slot] = false;
     }
+}
+
+void BorrowedKeys::settle(const std::vector<std::size_t>& changed) {
+    const auto until = rebind_allowed_at(slots_, changed, settle_for(gauge_.lateness(LendingClock::now())));
+    if (until <= LendingClock::now()) return;
+    std::this_thread::sleep_until(until);
+    // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
+    const auto now = LendingClock::now();
+    gauge_.note(now - until, now);
 }
 
 std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {

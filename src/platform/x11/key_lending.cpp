@@ -35,4 +35,29 @@ LendingClock::time_point rebind_allowed_at(const std::vector<SpareKey>& spare, c
     return latest == LendingClock::time_point{} ? latest : latest + settle;
 }
 
+LendingClock::duration settle_for(LendingClock::duration lateness) {
+    // 300 ms kept xterm right on a quiet machine where 100 ms did not. Under a load of 10 to 16
+    // on two cores our timers fire up to some 75 ms late while a terminal with a backlog of keys
+    // to draw stalled for 0.8 to 1.4 s: twenty times the lateness covers that.
+    constexpr LendingClock::duration base = std::chrono::milliseconds{300};
+    constexpr LendingClock::duration cap = std::chrono::seconds{3};
+    constexpr int per_lateness = 20;
+    if (lateness <= LendingClock::duration::zero()) return base;
+    if (lateness >= (cap - base) / per_lateness) return cap;
+    return base + per_lateness * lateness;
+}
+
+void LatenessGauge::note(LendingClock::duration late, LendingClock::time_point at) {
+    while (!samples_.empty() && (samples_.front().first + window <= at || samples_.size() >= kept)) samples_.pop_front();
+    samples_.emplace_back(at, std::max(late, LendingClock::duration::zero()));
+}
+
+LendingClock::duration LatenessGauge::lateness(LendingClock::time_point now) const {
+    LendingClock::duration largest{};
+    for (const auto& [at, late] : samples_) {
+        if (at + window > now) largest = std::max(largest, late);
+    }
+    return largest;
+}
+
 }  // namespace tovarek::platform::x11

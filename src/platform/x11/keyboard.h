@@ -45,6 +45,7 @@ private:
     std::optional<KeymapLock> lock_;
     std::optional<Keymap> keymap_;
     PressTimes press_times_{};  // when each keycode this keyboard lent was last pressed
+    LatenessGauge lateness_;    // how late things have run lately, for the settle time
 };
 
 }  // namespace tovarek::platform::x11
