@@ -5,8 +5,6 @@
 #include <memory>
 #include <thread>
 
-#include <xcb/xtest.h>
-
 namespace tovarek::platform::x11 {
 namespace {
 
@@ -29,21 +27,15 @@ bool sync(xcb_connection_t* connection) {
 }
 
 BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                           LatenessGauge& gauge, KeymapFetches* fetches, std::size_t levels)
+                           LatenessGauge& gauge, std::size_t levels)
     : connection_(connection),
       lock_(lock),
       pressed_(pressed),
       gauge_(gauge),
-      fetches_(fetches),
       levels_(std::clamp<std::size_t>(levels, 1, 2)),
       spare_(keymap.spare),
       unconfirmed_(keymap.spare.size() * levels_, false),
       keysyms_per_keycode_(keymap.keysyms_per_keycode) {
-    if (fetches_ != nullptr && spare_.size() >= 2) {
-        blank_ = spare_.back();
-        spare_.pop_back();
-        unconfirmed_.resize(spare_.size() * levels_);
-    }
     for (const std::uint8_t keycode : spare_) {
         original_.push_back(keysyms_of(keymap, keycode));
         for (std::size_t level = 0; level < levels_; ++level) slots_.push_back(SpareKey{std::nullopt, pressed_[keycode]});
@@ -93,7 +85,6 @@ void BorrowedKeys::pressed(KeyPlace place) {
     if (found == spare_.end()) return;
     const auto key = static_cast<std::size_t>(found - spare_.begin());
     unconfirmed_[key * levels_ + (place.shifted && levels_ == 2 ? 1 : 0)] = true;
-    unread_ = true;
 }
 
 void BorrowedKeys::give_back() {
@@ -132,42 +123,11 @@ void BorrowedKeys::confirm_presses() {
 
 void BorrowedKeys::settle(const std::vector<std::size_t>& changed) {
     const auto until = rebind_allowed_at(slots_, changed, settle_for(gauge_.lateness(LendingClock::now())));
-    if (until > LendingClock::now()) {
-        std::this_thread::sleep_until(until);
-        // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
-        const auto now = LendingClock::now();
-        gauge_.note(now - until, now);
-    }
-    // Then, where it can be seen, until the application has taken the keys: a time alone cannot
-    // cover one that stalls longer.
-    if (unread_) await_reading();
-}
-
-bool BorrowedKeys::await_reading() {
-    unread_ = false;
-    if (fetches_ == nullptr || blank_ == 0) return false;
-    std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> focus(
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    // No focus, or the focus following the pointer: no one application to watch.
-    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
-    if (!fetches_->worth_waiting_for(focus->focus)) return false;
-    // A keymap change that changes nothing, then a key that types nothing: the application
-    // fetches the keymap when it next translates a key after it read the change (or when it
-    // handles the change), so its fetch shows that it has read every key before. Xlib reads its
-    // connection when it has nothing left to do, so the first fetch may come while it still holds
-    // keys it read with the change; the second change is read, and fetched for, once it is done.
-    const auto deadline = LendingClock::now() + reading_wait;
-    for (int round = 0; round < 2; ++round) {
-        change_mapping(connection_, blank_, 1, keysyms_per_keycode_,
-                       std::vector<xcb_keysym_t>(static_cast<std::size_t>(keysyms_per_keycode_), 0));
-        fetches_->change_sent();
-        for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
-            xcb_test_fake_input(connection_, type, blank_, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        }
-        xcb_flush(connection_);
-        if (!fetches_->wait_for_fetch(focus->focus, deadline)) return false;
-    }
-    return true;
+    if (until <= LendingClock::now()) return;
+    std::this_thread::sleep_until(until);
+    // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
+    const auto now = LendingClock::now();
+    gauge_.note(now - until, now);
 }
 
 std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {
@@ -195,7 +155,6 @@ void BorrowedKeys::write(std::vector<std::size_t> keys) {
             syms.insert(syms.end(), key_syms.begin(), key_syms.end());
         }
         change_mapping(connection_, spare_[keys[start]], end - start, keysyms_per_keycode_, syms);
-        if (fetches_ != nullptr) fetches_->change_sent();
         start = end;
     }
 }

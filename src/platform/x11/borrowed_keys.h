@@ -13,14 +13,9 @@
 #include "core/result.h"
 #include "platform/x11/key_lending.h"
 #include "platform/x11/keymap.h"
-#include "platform/x11/keymap_fetches.h"
 #include "platform/x11/keymap_lock.h"
 
 namespace tovarek::platform::x11 {
-
-// How long to wait for the focused application to show it has read the keys. A busy one takes
-// seconds; one that never shows it (it reads no keys) is not waited for again.
-inline constexpr std::chrono::seconds reading_wait{5};
 
 // Waits until the server has carried out every request sent so far. False when the connection
 // is broken.
@@ -36,10 +31,8 @@ public:
     // to lend each keycode one keysym plain and another with Shift (the keymap must have a
     // Shift key, and Shift must not be held for the whole text), 1 for one keysym on every level.
     // gauge: how late things run on this machine, kept by the keyboard from one text to the next.
-    // fetches, when not null, shows when the focused application has read the keys: one spare
-    // keycode is then kept blank, for a key that types nothing.
     BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                 LatenessGauge& gauge, KeymapFetches* fetches, std::size_t levels);
+                 LatenessGauge& gauge, std::size_t levels);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
@@ -64,9 +57,6 @@ private:
     void confirm_presses();
     // Waits until the keys at the indexes may be bound anew.
     void settle(const std::vector<std::size_t>& changed);
-    // Waits until the focused application has read the keys pressed so far; false when that
-    // cannot be seen (or it took too long).
-    bool await_reading();
     // The keysyms a spare keycode carries with its slots as they stand: its originals when none is lent.
     std::vector<Keysym> keysyms_for(std::size_t key) const;
     // Rebinds the spare keycodes at the indexes, one request per run of adjacent keycodes.
@@ -76,9 +66,6 @@ private:
     KeymapLock& lock_;
     PressTimes& pressed_;
     LatenessGauge& gauge_;
-    KeymapFetches* fetches_;
-    std::uint8_t blank_ = 0;  // the spare keycode kept blank; 0 when none is
-    bool unread_ = false;     // keys were pressed since the application last showed it read them
     std::size_t levels_;
     std::vector<std::uint8_t> spare_;
     std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before

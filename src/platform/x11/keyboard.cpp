@@ -77,21 +77,12 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
     const std::vector<XModifier> x_modifiers = x_modifiers_for(modifiers);
     const bool shift_held = std::find(x_modifiers.begin(), x_modifiers.end(), XModifier::shift) != x_modifiers.end();
     const std::size_t levels = !shift_held && modifier_key(XModifier::shift, find) ? 2 : 1;
-    TypingPlan plan = TRY(plan_typing(keysyms, x_modifiers, find, map.spare.size() * levels));
+    const TypingPlan plan = TRY(plan_typing(keysyms, x_modifiers, find, map.spare.size() * levels));
     const bool borrows = std::any_of(plan.batches.begin(), plan.batches.end(),
                                      [](const TypingBatch& batch) { return !batch.borrowed.empty(); });
-    if (borrows && !fetches_tried_) {
-        fetches_tried_ = true;
-        fetches_ = KeymapFetches::open(display_name_, connection_);
-    }
-    KeymapFetches* const fetches = borrows ? fetches_.get() : nullptr;
-    // Watching the application costs one spare keycode, kept blank (see BorrowedKeys).
-    if (fetches != nullptr && map.spare.size() >= 2) {
-        plan = TRY(plan_typing(keysyms, x_modifiers, find, (map.spare.size() - 1) * levels));
-    }
     {
         // Declared before the held keys, so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, lateness_, fetches, levels);
+        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, lateness_, levels);
         // The lent keycodes change the keymap: it is read again next time (map is not used below).
         if (borrows) keymap_.reset();
         HeldKeys held(connection_);

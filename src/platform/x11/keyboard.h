@@ -7,7 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +46,6 @@ private:
     std::optional<Keymap> keymap_;
     PressTimes press_times_{};  // when each keycode this keyboard lent was last pressed
     LatenessGauge lateness_;    // how late things have run lately, for the settle time
-    // Shows when the focused application has read lent keys; opened with the first lent key, null
-    // when the display cannot show it.
-    std::unique_ptr<KeymapFetches> fetches_;
-    bool fetches_tried_ = false;
 };
 
 }  // namespace tovarek::platform::x11
