@@ -41,12 +41,24 @@ TEST(KeyLending, AKeyIsBoundAnewOnlyASettleTimeAfterItsLastPress) {
 }
 
 TEST(KeyLending, TheSettleTimeGrowsWithHowLateTheMachineRuns) {
-    EXPECT_EQ(settle_for(0ms), 300ms);      // a quiet machine
-    EXPECT_EQ(settle_for(-1ms), 300ms);     // a clock step is no lateness
-    EXPECT_EQ(settle_for(1ms), 320ms);
-    EXPECT_EQ(settle_for(75ms), 1800ms);    // our timers late as under a load of 10 to 16 on two cores
-    EXPECT_EQ(settle_for(135ms), 3s);       // the cap
-    EXPECT_EQ(settle_for(1h), 3s);
+    struct Case {
+        const char* what;
+        LendingClock::duration lateness;
+        LendingClock::duration settle;
+    };
+    const Case cases[] = {
+        {"a quiet machine", 0ms, 300ms},
+        {"a clock step is no lateness", -1ms, 300ms},
+        {"a timer's ordinary slack", 2ms, 300ms},
+        {"beyond the slack, twenty times the lateness", 3ms, 320ms},
+        {"wake-ups late as under a load of 10 to 16 on two cores", 77ms, 1800ms},
+        {"the cap", 137ms, 3s},
+        {"a stalled measurement", 1h, 3s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(settle_for(c.lateness), c.settle);
+    }
 }
 
 TEST(KeyLending, TheGaugeKeepsTheLargestLatenessOfTheLastWindow) {

@@ -107,12 +107,8 @@ void BorrowedKeys::give_back() {
 void BorrowedKeys::confirm_presses() {
     if (std::find(unconfirmed_.begin(), unconfirmed_.end(), true) == unconfirmed_.end()) return;
     // The settle time counts from when the server has the presses, not from when they were sent.
-    // The round trip is also a sample of how late the machine runs: a server that takes long to
-    // carry out our presses hands them late to the applications too.
-    const auto sent = LendingClock::now();
     sync(connection_);
     const auto now = LendingClock::now();
-    gauge_.note(now - sent, now);
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
         if (!unconfirmed_[slot]) continue;
         slots_[slot].last_press = now;

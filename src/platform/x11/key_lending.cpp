@@ -36,15 +36,18 @@ LendingClock::time_point rebind_allowed_at(const std::vector<SpareKey>& spare, c
 }
 
 LendingClock::duration settle_for(LendingClock::duration lateness) {
-    // 300 ms kept xterm right on a quiet machine where 100 ms did not. Under a load of 10 to 16
-    // on two cores our timers fire up to some 75 ms late while a terminal with a backlog of keys
-    // to draw stalled for 0.8 to 1.4 s: twenty times the lateness covers that.
+    // 300 ms kept xterm right on a quiet machine where 100 ms did not. A quiet machine wakes a
+    // sleeper within a fraction of a millisecond: up to 2 ms counts as none, so that ordinary
+    // typing waits no longer than it did. Under a load of 10 to 16 on two cores our wake-ups came
+    // 15 to 80 ms late while a terminal with keys to draw stalled for 0.8 to 1.4 s: twenty times
+    // the lateness covers most of that.
     constexpr LendingClock::duration base = std::chrono::milliseconds{300};
+    constexpr LendingClock::duration slack = std::chrono::milliseconds{2};
     constexpr LendingClock::duration cap = std::chrono::seconds{3};
     constexpr int per_lateness = 20;
-    if (lateness <= LendingClock::duration::zero()) return base;
-    if (lateness >= (cap - base) / per_lateness) return cap;
-    return base + per_lateness * lateness;
+    if (lateness <= slack) return base;
+    if (lateness - slack >= (cap - base) / per_lateness) return cap;
+    return base + per_lateness * (lateness - slack);
 }
 
 void LatenessGauge::note(LendingClock::duration late, LendingClock::time_point at) {

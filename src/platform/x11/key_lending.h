@@ -37,11 +37,11 @@ LendingClock::time_point rebind_allowed_at(const std::vector<SpareKey>& spare, c
                                            LendingClock::duration settle);
 
 // How long applications get to read a lent key before it is bound anew, given how late this
-// machine runs things now (see LatenessGauge). X11 has no acknowledgement from a client, so this
-// is a time: the client reads when the scheduler lets it, and on a machine where even our own
-// timers and the server's round trips come late, a client with keys to translate and draw comes
-// later still. On a quiet machine it is the base time; it grows with the lateness, up to a cap
-// so that a stalled measurement cannot stop typing for long.
+// machine wakes a sleeping thread now (see LatenessGauge). X11 has no acknowledgement from a
+// client, so this is a time: the client reads when the scheduler lets it, and on a machine where
+// even our own wake-ups come late, a client with keys to translate and draw comes later still.
+// On a quiet machine it is the base time; it grows with the lateness, up to a cap so that a
+// stalled measurement cannot stop typing for long.
 LendingClock::duration settle_for(LendingClock::duration lateness);
 
 // The largest lateness noted within the last window, so that a spell of load raises the settle
