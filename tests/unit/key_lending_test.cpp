@@ -54,6 +54,7 @@ TEST(KeyLending, TheSettleTimeGrowsWithHowLateTheMachineRuns) {
         {"wake-ups late as under a load of 10 to 16 on two cores", 77ms, 1800ms},
         {"the cap", 137ms, 3s},
         {"a stalled measurement", 1h, 3s},
+        {"the largest there is", LendingClock::duration::max(), 3s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,12 +65,15 @@ TEST(KeyLending, TheSettleTimeGrowsWithHowLateTheMachineRuns) {
 TEST(KeyLending, TheGaugeKeepsTheLargestLatenessOfTheLastWindow) {
     LatenessGauge gauge;
     EXPECT_EQ(gauge.lateness(t0), 0ms);
+    EXPECT_FALSE(gauge.measured(t0));
     gauge.note(40ms, t0);
+    EXPECT_TRUE(gauge.measured(t0));
     gauge.note(5ms, t0 + 1s);
     EXPECT_EQ(gauge.lateness(t0 + 1s), 40ms);
     EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window - 1ms), 40ms);
     EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window), 5ms);  // the large one has aged out
     EXPECT_EQ(gauge.lateness(t0 + 1s + LatenessGauge::window), 0ms);
+    EXPECT_FALSE(gauge.measured(t0 + 1s + LatenessGauge::window));  // quiet for a window: measure again
     gauge.note(-3ms, t0 + 10s);  // counted as none
     EXPECT_EQ(gauge.lateness(t0 + 10s), 0ms);
 }

@@ -118,8 +118,17 @@ void BorrowedKeys::confirm_presses() {
 }
 
 void BorrowedKeys::settle(const std::vector<std::size_t>& changed) {
+    // The first wait after a quiet spell has no sample yet: a short one measures the machine
+    // before the settle time is chosen (the first text in a fresh application is the slowest).
+    // Keys that need no wait at all, however late the machine (never pressed, or longer ago than
+    // the longest settle time), cost no measurement.
+    if (rebind_allowed_at(slots_, changed, settle_for(LendingClock::duration::max())) <= LendingClock::now()) return;
+    if (!gauge_.measured(LendingClock::now())) sleep_noting(LendingClock::now() + std::chrono::milliseconds{1});
     const auto until = rebind_allowed_at(slots_, changed, settle_for(gauge_.lateness(LendingClock::now())));
-    if (until <= LendingClock::now()) return;
+    if (until > LendingClock::now()) sleep_noting(until);
+}
+
+void BorrowedKeys::sleep_noting(LendingClock::time_point until) {
     std::this_thread::sleep_until(until);
     // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
     const auto now = LendingClock::now();

@@ -57,6 +57,8 @@ private:
     void confirm_presses();
     // Waits until the keys at the indexes may be bound anew.
     void settle(const std::vector<std::size_t>& changed);
+    // Sleeps until then and notes how late it woke.
+    void sleep_noting(LendingClock::time_point until);
     // The keysyms a spare keycode carries with its slots as they stand: its originals when none is lent.
     std::vector<Keysym> keysyms_for(std::size_t key) const;
     // Rebinds the spare keycodes at the indexes, one request per run of adjacent keycodes.

@@ -55,6 +55,10 @@ void LatenessGauge::note(LendingClock::duration late, LendingClock::time_point a
     samples_.emplace_back(at, std::max(late, LendingClock::duration::zero()));
 }
 
+bool LatenessGauge::measured(LendingClock::time_point now) const {
+    return !samples_.empty() && samples_.back().first + window > now;
+}
+
 LendingClock::duration LatenessGauge::lateness(LendingClock::time_point now) const {
     LendingClock::duration largest{};
     for (const auto& [at, late] : samples_) {

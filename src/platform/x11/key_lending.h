@@ -53,6 +53,8 @@ public:
 
     void note(LendingClock::duration late, LendingClock::time_point at);
     LendingClock::duration lateness(LendingClock::time_point now) const;
+    // Whether any sample lies within the window: without one, lateness says nothing.
+    bool measured(LendingClock::time_point now) const;
 
 private:
     std::deque<std::pair<LendingClock::time_point, LendingClock::duration>> samples_;
