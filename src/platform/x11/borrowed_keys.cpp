@@ -25,10 +25,11 @@ bool sync(xcb_connection_t* connection) {
 }
 
 BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                           std::size_t levels)
+                           LatenessGauge& gauge, std::size_t levels)
     : connection_(connection),
       lock_(lock),
       pressed_(pressed),
+      gauge_(gauge),
       levels_(std::clamp<std::size_t>(levels, 1, 2)),
       spare_(keymap.spare),
       unconfirmed_(keymap.spare.size() * levels_, false),
@@ -49,7 +50,7 @@ Result<std::vector<KeyPlace>> BorrowedKeys::bind(const std::vector<Keysym>& keys
     }
     if (!changed.empty()) {
         confirm_presses();
-        std::this_thread::sleep_until(rebind_allowed_at(slots_, changed, settle_time));
+        settle(changed);
         std::vector<std::size_t> keys;
         for (const std::size_t slot : changed) {
             if (std::find(keys.begin(), keys.end(), slot / levels_) == keys.end()) keys.push_back(slot / levels_);
@@ -94,7 +95,7 @@ void BorrowedKeys::give_back() {
     }
     if (lent.empty()) return;
     confirm_presses();
-    std::this_thread::sleep_until(rebind_allowed_at(slots_, lent, settle_time));
+    settle(lent);
     for (const std::size_t slot : lent) slots_[slot].lent.reset();
     write(keys);
     sync(connection_);
@@ -112,6 +113,24 @@ void BorrowedKeys::confirm_presses() {
         pressed_[spare_[slot / levels_]] = now;
         unconfirmed_[slot] = false;
     }
+}
+
+void BorrowedKeys::settle(const std::vector<std::size_t>& changed) {
+    // The first wait after a quiet spell has no sample yet: a short one measures the machine
+    // before the settle time is chosen (the first text in a fresh application is the slowest).
+    // Keys that need no wait at all, however late the machine (never pressed, or longer ago than
+    // the longest settle time), cost no measurement.
+    if (rebind_allowed_at(slots_, changed, settle_for(LendingClock::duration::max())) <= LendingClock::now()) return;
+    if (!gauge_.measured(LendingClock::now())) sleep_noting(LendingClock::now() + std::chrono::milliseconds{1});
+    const auto until = rebind_allowed_at(slots_, changed, settle_for(gauge_.lateness(LendingClock::now())));
+    if (until > LendingClock::now()) sleep_noting(until);
+}
+
+void BorrowedKeys::sleep_noting(LendingClock::time_point until) {
+    std::this_thread::sleep_until(until);
+    // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
+    const auto now = LendingClock::now();
+    gauge_.note(now - until, now);
 }
 
 std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {

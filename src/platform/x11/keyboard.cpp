@@ -84,7 +84,7 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
                                      [](const TypingBatch& batch) { return !batch.borrowed.empty(); });
     {
         // Declared before the held keys, so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, levels);
+        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, lateness_, levels);
         // The lent keycodes change the keymap: it is read again next time (map is not used below).
         if (borrows) keymap_.reset();
         HeldKeys held(connection_);

@@ -49,6 +49,7 @@ private:
     std::optional<KeymapLock> lock_;
     std::optional<Keymap> keymap_;
     PressTimes press_times_{};  // when each keycode this keyboard lent was last pressed
+    LatenessGauge lateness_;    // how late things have run lately, for the settle time
     // The modifiers hold() keeps down, in the order pressed, with their keycodes.
     std::vector<std::pair<XModifier, std::uint32_t>> held_modifiers_;
 };
