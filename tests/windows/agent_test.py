@@ -19,7 +19,7 @@ import tempfile
 
 import pytest
 
-from input_test import BIN, TIMEOUT, Recorder, display, windows_path  # noqa: F401  (display: a fixture)
+from input_test import BIN, TIMEOUT, Poster, Recorder, display, windows_path  # noqa: F401  (display: a fixture)
 
 AGENT = BIN / "tovarek.exe"
 if not AGENT.exists():
@@ -223,26 +223,33 @@ def test_text_arrives_as_its_utf16_units_and_three_backspaces(phone, recorder):
     assert [line for line in key_lines(new) if line[0] == "key_down"] == [["key_down", "8", "0"]] * 3
 
 
-def focused_top_level(x_display):
-    """The top-level X window that has the keyboard focus (Wine may give it to a child)."""
-    window = xdotool(x_display, "getwindowfocus", "-f")
-    for _ in range(8):
-        tree = subprocess.run(["xwininfo", "-tree", "-id", window], env=dict(os.environ, DISPLAY=x_display),
-                              capture_output=True, text=True, timeout=10).stdout
-        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
-        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
-        if not parent or parent[1] == root[1]:
-            return int(window, 0)
-        window = parent[1]
-    return None
+@pytest.fixture
+def poster(agent):
+    """The input poster, here for what it tells of other programs' windows."""
+    process = subprocess.Popen(["wine", str(BIN / "input_poster.exe")], env=wine_env(agent.display),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               encoding="utf-8")
+    try:
+        yield Poster(process)
+    finally:
+        process.stdin.close()
+        process.kill()
+        process.wait(timeout=30)
 
 
-def test_a_second_start_brings_the_first_to_the_front_and_ends(agent, recorder):
-    assert focused_top_level(agent.display) != int(agent.window)
+def agent_window_state(poster):
+    """(shown, minimized, in front) of the window titled "Tovarek", as Windows sees it."""
+    return tuple(int(word) for word in poster.send("window Tovarek").split()[1:])
+
+
+def test_a_second_start_brings_the_minimized_first_to_the_front_and_ends(agent, recorder, poster):
+    # The recorder is in front; the agent's window goes down to the task bar.
+    poster.send("minimize Tovarek")
+    wait_for(lambda: agent_window_state(poster)[1] == 1, "the agent's window minimized")
     second = subprocess.run(["wine", str(AGENT)], env=wine_env(agent.display), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
     assert second.returncode == 0
-    wait_for(lambda: focused_top_level(agent.display) == int(agent.window), "the first agent's window in front")
+    wait_for(lambda: agent_window_state(poster) == (1, 0, 1), "the first agent's window restored and in front")
     assert agent.process.poll() is None
     assert e2e.port_accepts(e2e.WEBSOCKET_PORT)
 
