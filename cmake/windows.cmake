@@ -26,23 +26,49 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows_dependencies.cmake)
 
 set(src ${PROJECT_SOURCE_DIR}/src)
 
-# The portable layers, unchanged.
+# The layers as on Linux and macOS (src/CMakeLists.txt), with each system-specific piece's
+# Windows source (name_windows.cpp) in place of its POSIX one.
 add_library(tovarek_core STATIC
   ${src}/core/approvals.cpp
+  ${src}/core/config_home_windows.cpp
   ${src}/core/connected_phones.cpp
+  ${src}/core/crypto.cpp
+  ${src}/core/descriptors_windows.cpp
+  ${src}/core/log.cpp
   ${src}/core/notices.cpp
-  ${src}/core/utf8.cpp)
+  ${src}/core/pairing_secret.cpp
+  ${src}/core/phone_book.cpp
+  ${src}/core/phone_book_file_windows.cpp
+  ${src}/core/phone_book_format.cpp
+  ${src}/core/private_file_windows.cpp
+  ${src}/core/process_common.cpp
+  ${src}/core/process_windows.cpp
+  ${src}/core/utf8.cpp
+  ${src}/core/windows_text.cpp)
 target_include_directories(tovarek_core PUBLIC ${src})
-target_link_libraries(tovarek_core PUBLIC Threads::Threads)
+target_link_libraries(tovarek_core PUBLIC Threads::Threads PRIVATE sodium advapi32 shell32 ole32)
 
 include(${src}/protocol/sources.cmake)
 add_library(tovarek_protocol STATIC ${TOVAREK_PROTOCOL_SOURCES})
 target_link_libraries(tovarek_protocol PUBLIC tovarek_core)
 
-# What the Windows seam posts and chooses, in plain functions: tables, the INPUT records, the
-# address choice. Unit tests link it alone.
+# presence: discovery and the adapters' addresses (GetAdaptersAddresses). The address choice is
+# pure: unit tests link it alone.
+add_library(tovarek_address_choice STATIC ${src}/presence/windows/address_choice.cpp)
+target_include_directories(tovarek_address_choice PUBLIC ${src})
+add_library(tovarek_presence STATIC
+  ${src}/presence/address_rank.cpp
+  ${src}/presence/addresses.cpp
+  ${src}/presence/addresses_windows.cpp
+  ${src}/presence/discovery.cpp
+  ${src}/presence/udp_windows.cpp
+  ${src}/presence/windows/adapters.cpp
+  ${src}/presence/windows/winsock.cpp)
+target_link_libraries(tovarek_presence PUBLIC tovarek_core tovarek_protocol tovarek_address_choice iphlpapi ws2_32)
+
+# What the Windows seam posts and chooses, in plain functions: tables, the INPUT records. Unit
+# tests link it alone.
 add_library(tovarek_windows_logic STATIC
-  ${src}/platform/windows/address_choice.cpp
   ${src}/platform/windows/input_plan.cpp
   ${src}/platform/windows/key_tables.cpp
   ${src}/platform/windows/system_actions.cpp)
@@ -53,9 +79,8 @@ add_library(tovarek_windows_input STATIC ${src}/platform/windows/sender.cpp)
 target_link_libraries(tovarek_windows_input PUBLIC tovarek_windows_logic user32)
 
 # The rest of what the seam asks of Windows: the per-user instance objects, the Run key, the known
-# folders, the adapters' addresses, the screenshot, the display's brightness.
+# folders, the screenshot, the display's brightness.
 add_library(tovarek_windows_system STATIC
-  ${src}/platform/windows/adapters.cpp
   ${src}/platform/windows/brightness.cpp
   ${src}/platform/windows/folders.cpp
   ${src}/platform/windows/run_key.cpp
@@ -70,6 +95,8 @@ add_library(tovarek_platform OBJECT
   ${src}/platform/windows/input_device.cpp
   ${src}/platform/windows/seam_system.cpp)
 target_link_libraries(tovarek_platform PUBLIC tovarek_windows_input tovarek_windows_system)
+
+include(${CMAKE_CURRENT_LIST_DIR}/windows_agent.cmake)
 
 if(TOVAREK_TESTS)
   enable_testing()

@@ -23,7 +23,7 @@ target_link_libraries(GL INTERFACE opengl32)
 # imgui_stdlib.h beside imgui.h.
 set(i ${tp_src}/imgui)
 add_library(imgui STATIC EXCLUDE_FROM_ALL
-  ${i}/imgui.cpp ${i}/imgui_demo.cpp ${i}/imgui_draw.cpp ${i}/imgui_tables.cpp ${i}/imgui_widgets.cpp
+  ${i}/imgui.cpp ${i}/imgui_draw.cpp ${i}/imgui_tables.cpp ${i}/imgui_widgets.cpp
   ${i}/misc/cpp/imgui_stdlib.cpp ${i}/backends/imgui_impl_glfw.cpp ${i}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(imgui SYSTEM PUBLIC ${i} ${i}/misc/cpp)
 target_link_libraries(imgui PUBLIC glfw GL)

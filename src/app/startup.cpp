@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -23,13 +21,6 @@ namespace asio = boost::asio;
 std::string device_name_from(const std::optional<std::string>& host_name) {
     if (!host_name || !is_valid_utf8(*host_name)) return "Desktop";
     return *host_name;
-}
-
-std::optional<std::string> query_host_name() {
-    // 255 bytes is the POSIX limit for host names on every system we run on.
-    char buffer[256] = {};
-    if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::nullopt;
-    return std::string(buffer);
 }
 
 NetworkSide::NetworkSide(SharedState state, std::shared_ptr<platform::InputRoute> input)

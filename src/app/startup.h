@@ -21,7 +21,8 @@ class InputWorkers;
 // The host name if it is valid UTF-8, else "Desktop".
 std::string device_name_from(const std::optional<std::string>& host_name);
 
-// The system's host name as raw bytes, or nothing when the query fails.
+// The system's host name as raw bytes (on Windows its DNS host name in UTF-8), or nothing when the
+// query fails. Each system's in its own source (host_name_posix.cpp, host_name_windows.cpp).
 std::optional<std::string> query_host_name();
 
 // The agent's network side and the owner of its threads:

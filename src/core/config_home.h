@@ -15,8 +15,8 @@ std::optional<std::filesystem::path> xdg_config_home();
 std::filesystem::path xdg_config_home(const std::filesystem::path& home);
 
 // The user's configuration folder for this program: $XDG_CONFIG_HOME/tovarek (or
-// ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS; nothing when
-// neither variable names a folder.
+// ~/.config/tovarek) on Linux, ~/Library/Application Support/Tovarek on macOS, %APPDATA%\Tovarek
+// on Windows (config_home_windows.cpp); nothing when none of these can be found.
 std::optional<std::filesystem::path> config_folder();
 
 }  // namespace tovarek

@@ -40,6 +40,8 @@ struct Pipe {
 // thread holds an end open.
 Result<Pipe> open_pipe();
 
+// The two below are POSIX only: Windows sockets are not descriptors (descriptors_windows.cpp).
+
 // socket(2), close-on-exec from the start where the system can (SOCK_CLOEXEC). -1 and errno
 // on failure.
 int open_socket(int domain, int type);

@@ -294,8 +294,6 @@ Result<ChildExit> start_and_finish(const std::vector<std::string>& argv, ChildSt
 
 }  // namespace
 
-std::string cannot_run(std::string_view program) { return "cannot run " + std::string(program); }
-
 Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams streams, const ChildWatch& watch) {
     ChildExit exit = TRY(start_and_finish(argv, streams, watch));
     if (!exit.status) {
@@ -307,12 +305,6 @@ Result<std::string> run_child(const std::vector<std::string>& argv, ChildStreams
 
 Result<ChildExit> run_child_for_output(const std::vector<std::string>& argv, const ChildWatch& watch) {
     return start_and_finish(argv, ChildStreams::capture_output, watch);
-}
-
-std::chrono::milliseconds child_limit_for_text(std::size_t bytes) {
-    constexpr std::size_t per_byte_ms = 40;
-    const std::size_t cap = static_cast<std::size_t>(std::chrono::milliseconds::max().count()) / per_byte_ms;
-    return std::max(default_child_limit, std::chrono::milliseconds(std::min(bytes, cap) * per_byte_ms));
 }
 
 NoNewChildren::~NoNewChildren() {

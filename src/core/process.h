@@ -40,6 +40,9 @@ struct ChildExit {
     Result<void> status;  // success only for exit status 0; otherwise why not, as run_child says
 };
 
+// On Windows (process_windows.cpp) no child is ever started: every run fails as cannot_run, of
+// kind not_found, and end_children has nothing to end.
+
 // Runs argv[0] looked up through PATH with exactly the given arguments, never through
 // a shell, in a process group of its own, and waits for it until it exits, reaches its time
 // limit, or end_children ends it. Safe to call from any thread.

@@ -19,7 +19,7 @@ std::string screenshot_name(const std::tm& local_time, int copy);
 Result<std::filesystem::path> reserve_screenshot_file(const std::filesystem::path& folder, const std::tm& local_time);
 
 // The user's home: HOME when it names an absolute folder in valid UTF-8, else the home folder the
-// system's user database gives; nothing when neither does. Never a relative path, which would
+// system's user database gives (USERPROFILE on Windows); nothing when neither does. Never a relative path, which would
 // put files wherever the agent was started (inside the app bundle on macOS).
 std::optional<std::string> home_directory(const char* home_variable);
 

@@ -23,7 +23,7 @@ namespace tovarek {
 namespace {
 
 // Into the pictures folder under a name with the local date and time; never over another file.
-void take_screenshot() {
+void take_screenshot(platform::InputDevice* device) {
     // The first time in a run, macOS asks the user for Screen Recording (nothing elsewhere).
     platform::ask_for_screen_capture_permission();
     const std::optional<std::string> home = home_directory(std::getenv("HOME"));
@@ -49,7 +49,8 @@ void take_screenshot() {
         command.push_back(path->string());
     }
     if (paths.empty()) return;
-    const auto captured = run_child(command, ChildStreams::inherit);
+    const bool by_device = paths.size() == 1 && device != nullptr && device->capture_screen(paths.front().string());
+    const bool captured = by_device || run_child(command, ChildStreams::inherit).ok();
     std::error_code ignored;
     // Each name was kept with an empty file; a failed capture, or a display that was not captured
     // (one unplugged meanwhile), leaves nothing behind.
@@ -140,7 +141,7 @@ void perform(InputWorker& worker, const ClientMessage::SystemAction& message) {
     if (key && worker.device && worker.device->post_media_key(*key)) return;
     using Action = tovarek::SystemAction;
     switch (message.action) {
-    case Action::screenshot: take_screenshot(); return;
+    case Action::screenshot: take_screenshot(worker.device.get()); return;
     case Action::volume_mute: toggle_mute(worker); return;
     default: break;
     }

@@ -1,11 +1,10 @@
 #include "link/admission.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
+
+#include "link/ip_literal.h"
 
 namespace tovarek {
 namespace {
@@ -49,9 +48,7 @@ std::optional<Authority> parse_authority(std::string_view text, std::uint16_t de
         if (close == std::string_view::npos) return std::nullopt;
         host = text.substr(0, close + 1);
         rest = text.substr(close + 1);
-        const std::string inside(host.substr(1, host.size() - 2));
-        std::array<unsigned char, 16> address{};
-        if (::inet_pton(AF_INET6, inside.c_str(), address.data()) != 1) return std::nullopt;
+        if (!is_ipv6_literal(std::string(host.substr(1, host.size() - 2)))) return std::nullopt;
     } else {
         const auto colon = text.find(':');
         host = text.substr(0, colon);
@@ -86,8 +83,7 @@ std::optional<Authority> parse_origin(std::string_view text) {
 
 bool is_ip_literal(const std::string& host) {
     if (host.starts_with('[')) return true;  // parse_authority has checked it
-    std::array<unsigned char, 4> address{};
-    return ::inet_pton(AF_INET, host.c_str(), address.data()) == 1;
+    return is_ipv4_literal(host);
 }
 
 // A name compared the way DNS does: letter case, one trailing dot and ".local" do not count.

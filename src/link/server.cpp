@@ -1,25 +1,19 @@
 #include "link/server.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "core/descriptors.h"
 #include "link/connection.h"
+#include "link/listener.h"
 
 namespace tovarek {
 namespace {
@@ -28,7 +22,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr int listen_backlog = 128;
 constexpr auto resource_pause = std::chrono::milliseconds(100);
 
 // Running out of descriptors or kernel memory passes as connections end; it must not
@@ -43,21 +36,6 @@ bool out_of_resources(const error_code& ec) {
 bool gone_before_accepted(const error_code& ec) {
     namespace errc = boost::system::errc;
     return ec == errc::connection_aborted || ec == errc::protocol_error || ec == errc::interrupted;
-}
-
-error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port) {
-    error_code ec;
-    // Numeric: no name lookup.
-    const tcp::endpoint endpoint(asio::ip::make_address_v4("0.0.0.0"), port);
-    // Opened here rather than by Asio, which does not make it close-on-exec.
-    const int fd = open_socket(AF_INET, SOCK_STREAM);
-    if (fd < 0) return {errno, boost::system::system_category()};
-    listener.assign(endpoint.protocol(), fd, ec);
-    if (ec) ::close(fd);
-    if (!ec) listener.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) listener.bind(endpoint, ec);
-    if (!ec) listener.listen(listen_backlog, ec);
-    return ec;
 }
 
 }  // namespace
@@ -77,10 +55,9 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
     std::size_t next_loop = 0;
     const auto waiting = std::make_shared<WaitingRoom>();
     asio::steady_timer pause(executor);
-    // Connections are taken with accept4 rather than Asio's accept, so that each is
-    // close-on-exec from its first moment: a child that another thread starts then must not
-    // inherit it. A listener made elsewhere (tests) is made close-on-exec here.
-    ::fcntl(listener.native_handle(), F_SETFD, FD_CLOEXEC);
+    // No child process that another thread starts may inherit the listener or a connection
+    // (link/listener.h). A listener made elsewhere (tests) is made so here.
+    keep_from_children(listener);
     listener.non_blocking(true);
     for (;;) {
         error_code ec;
@@ -88,15 +65,7 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
         // Each connection gets its own strand, shared by its socket and its handler.
         const asio::any_io_executor strand = asio::make_strand(loops[next_loop]);
         tcp::socket socket(strand);
-        if (!ec) {
-            const int fd = accept_connection(listener.native_handle());
-            if (fd < 0) {
-                ec = {errno, boost::system::system_category()};
-            } else {
-                socket.assign(tcp::v4(), fd, ec);
-                if (ec) ::close(fd);
-            }
-        }
+        if (!ec) ec = accept_connection(listener, socket);
         if (ec == asio::error::would_block || ec == asio::error::try_again || gone_before_accepted(ec)) continue;
         if (out_of_resources(ec)) {
             // The connection waits in the backlog; try again once some have ended.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/keys.h"
@@ -68,6 +69,13 @@ public:
         return false;
     }
 
+    // Writes a picture of the whole desktop as a PNG into path, a file made empty for it, where the
+    // system has a call for it (Windows' GDI). False leaves the screenshot to the helper program
+    // (screencapture) that the shared handling runs.
+    virtual bool capture_screen(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // Keys, posted by the agent itself; no process is started. Each presses the modifiers in
     // order, then its keys, and releases the modifiers in reverse; a key still down is released
     // on every way out. An error says why nothing, or not everything, was sent.

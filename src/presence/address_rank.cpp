@@ -1,14 +1,7 @@
 #include "presence/address_rank.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <array>
-
-#include "presence/addresses.h"
 
 namespace tovarek {
 namespace {
@@ -60,34 +53,6 @@ std::vector<ShownAddress> rank_addresses(const std::vector<std::string>& ips,
     std::vector<ShownAddress> shown;
     for (Ranked& entry : ranked) shown.push_back(std::move(entry.shown));
     return shown;
-}
-
-std::vector<InterfaceAddress> interface_addresses() {
-    std::vector<InterfaceAddress> found;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return found;
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN];
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
-        const unsigned flags = entry->ifa_flags;
-        found.push_back({.ip = text,
-                         .interface = entry->ifa_name != nullptr ? entry->ifa_name : "",
-                         .carrier = (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0,
-                         .loopback = (flags & IFF_LOOPBACK) != 0});
-    }
-    ::freeifaddrs(list);
-    return found;
-}
-
-std::optional<std::string> default_route_ip() {
-    // 192.0.2.1 is reserved for documentation: never a real peer, always routed by the default route.
-    sockaddr_in outside{};
-    outside.sin_family = AF_INET;
-    outside.sin_port = htons(9);
-    ::inet_pton(AF_INET, "192.0.2.1", &outside.sin_addr);
-    return local_ip_for(reinterpret_cast<const sockaddr*>(&outside), sizeof outside);
 }
 
 }  // namespace tovarek

@@ -37,6 +37,8 @@ std::vector<ShownAddress> rank_addresses(const std::vector<std::string>& ips,
                                          const std::optional<std::string>& default_route_ip,
                                          const std::optional<std::string>& preferred);
 
+// The two below ask the system (addresses_posix.cpp, addresses_windows.cpp).
+
 // Every IPv4 address of the machine's interfaces, loopback included (marked).
 std::vector<InterfaceAddress> interface_addresses();
 

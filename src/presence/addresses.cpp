@@ -1,16 +1,8 @@
 #include "presence/addresses.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <set>
 
-#include "core/descriptors.h"
-#include "core/process.h"
 #include "core/utf8.h"
-#include "presence/address_rank.h"
 
 namespace tovarek {
 namespace {
@@ -33,14 +25,6 @@ std::optional<std::string_view> second_word(std::string_view s) {
     return s.substr(0, end);
 }
 
-std::vector<std::string> interface_ipv4s() {
-    std::set<std::string> found;
-    for (const InterfaceAddress& address : interface_addresses()) {
-        if (address.ip != "127.0.0.1") found.insert(address.ip);
-    }
-    return {found.begin(), found.end()};
-}
-
 }  // namespace
 
 std::vector<std::string> parse_ifconfig_output(std::string_view output) {
@@ -60,38 +44,6 @@ std::vector<std::string> parse_ifconfig_output(std::string_view output) {
         found.emplace(*word);
     }
     return {found.begin(), found.end()};
-}
-
-std::vector<std::string> collect_local_ipv4s() {
-    // What ifconfig printed counts whatever its exit status (one interface it cannot read
-    // makes it exit 1 after printing the others), also when it was ended at its time limit.
-    // The window's thread waits for it (Refresh IP): a hanging ifconfig is given up on soon.
-    const auto ifconfig = run_child_for_output({"ifconfig"}, {.limit = std::chrono::seconds(3)});
-    // Without net-tools (most Linux systems today) the interfaces are asked directly.
-    if (!ifconfig) return interface_ipv4s();
-    return parse_ifconfig_output(ifconfig->output);
-}
-
-std::optional<std::string> local_ip_for(const sockaddr* peer, socklen_t peer_length) {
-    if (peer == nullptr || peer->sa_family != AF_INET) return std::nullopt;
-    const int fd = open_socket(AF_INET, SOCK_DGRAM);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    sockaddr_in local{};
-    socklen_t local_length = sizeof local;
-    char text[INET_ADDRSTRLEN];
-    // A UDP connect sends nothing: it only makes the system pick the route, and the local address with it.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
-        ::connect(fd, peer, peer_length) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0 &&
-        ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) != nullptr) {
-        result = text;
-    }
-    ::close(fd);
-    return result;
 }
 
 }  // namespace tovarek

@@ -1,31 +1,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 
-#include "core/descriptors.h"
-
 #include "core/shared_state.h"
+#include "presence/udp.h"
 
 namespace tovarek {
 
-// A UDP socket descriptor that closes itself.
+// A UDP socket that closes itself.
 class UdpSocket {
 public:
-    explicit UdpSocket(int fd) : fd_(fd) {}
-    UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    explicit UdpSocket(udp::Handle fd) : fd_(fd) {}
+    UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, udp::no_socket)) {}
     UdpSocket& operator=(UdpSocket&&) = delete;
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
     ~UdpSocket();
 
-    int fd() const { return fd_; }
+    udp::Handle fd() const { return fd_; }
 
 private:
-    int fd_ = -1;
+    udp::Handle fd_ = udp::no_socket;
 };
 
 // The discovery thread and its owner: the thread binds UDP 0.0.0.0:port and answers
@@ -45,8 +45,8 @@ public:
     void stop();
 
 private:
-    // Written to once, by stop(); the thread waits on it beside the socket.
-    Fd stop_signal_;
+    // Raised once, by stop(); the thread waits on it beside the socket.
+    std::shared_ptr<udp::StopSignal> stop_signal_;
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace tovarek {
 
@@ -16,8 +17,17 @@ struct FontFace {
     bool operator<(const FontFace& other) const { return std::tie(path, index) < std::tie(other.path, other.index); }
 };
 
+// The system's own interface fonts as files, best first: the window's proportional font and the
+// monospaced one. Each system's list is in the source that finds its fallbacks.
+struct MainFontFiles {
+    std::vector<std::string> proportional;
+    std::vector<std::string> mono;
+};
+MainFontFiles main_font_files();
+
 // A font of this system with an outline glyph for c, to stand behind the main font: what
-// fontconfig finds on Linux, what CoreText falls back to on macOS. Nothing when no font has
+// fontconfig finds on Linux, what CoreText falls back to on macOS, the first of a list of
+// the Fonts folder's files that has it on Windows. Nothing when no font has
 // one that the atlas can draw (colour bitmap fonts cannot be). Main thread only; may take some
 // milliseconds, so each character is asked once.
 std::optional<FontFace> fallback_face_for(char32_t c);

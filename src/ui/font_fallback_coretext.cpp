@@ -20,6 +20,10 @@ struct Owned {
 
 }  // namespace
 
+MainFontFiles main_font_files() {
+    return {{"/System/Library/Fonts/SFNS.ttf"}, {"/System/Library/Fonts/SFNSMono.ttf"}};
+}
+
 std::optional<FontFace> fallback_face_for(char32_t c) {
     if (c > 0xFFFF) return std::nullopt;  // the atlas holds the Basic Multilingual Plane only
     // The cascade CoreText itself uses behind the system font, as native text fields do.

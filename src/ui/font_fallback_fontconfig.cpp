@@ -38,6 +38,10 @@ bool drawable(FcPattern* font, char32_t c) {
 
 }  // namespace
 
+MainFontFiles main_font_files() {
+    return {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}};
+}
+
 std::optional<FontFace> fallback_face_for(char32_t c) {
     // Loaded on the first character the main font lacks, and kept: the cache files are mapped.
     static FcConfig* const config = FcInitLoadConfigAndFonts();

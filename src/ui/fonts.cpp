@@ -8,15 +8,6 @@
 namespace tovarek {
 namespace {
 
-constexpr std::array<const char*, 2> proportional_files = {
-    "/System/Library/Fonts/SFNS.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
-constexpr std::array<const char*, 2> mono_files = {
-    "/System/Library/Fonts/SFNSMono.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-};
-
 bool looks_like_a_font(std::string_view data) {
     // TrueType, Apple TrueType, OpenType with CFF outlines, font collection.
     static constexpr std::string_view tags[] = {{"\x00\x01\x00\x00", 4}, "true", "OTTO", "ttcf"};
@@ -79,10 +70,11 @@ std::string code_point_name(char32_t c) {
 }  // namespace
 
 FontBook::FontBook(float pixels_per_point, float coords_per_point) : pixels_per_point_(pixels_per_point) {
-    for (const char* path : proportional_files) {
+    const MainFontFiles main = main_font_files();
+    for (const std::string& path : main.proportional) {
         if ((proportional_ = usable(file(path)))) break;
     }
-    for (const char* path : mono_files) {
+    for (const std::string& path : main.mono) {
         if ((mono_ = usable(file(path)))) break;
     }
     // Glyphs baked in pixels, laid out in ImGui coordinates (points on macOS, pixels on X11).

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include <unistd.h>
+#include "ui/terminal_input.h"
 
 namespace tovarek {
 namespace {
@@ -46,7 +46,7 @@ void print_pairing_address(std::string_view address) {
     std::string text = "\nTo use a phone's browser as touchpad, open this address on the phone (it is used once):\n";
     text += address;
     text += "\n\n";
-    if (Result<QrCode> code = encode_qr(address)) text += terminal_qr(*code, isatty(STDOUT_FILENO) == 1);
+    if (Result<QrCode> code = encode_qr(address)) text += terminal_qr(*code, is_terminal(standard_output));
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

@@ -1,12 +1,9 @@
 #include "ui/terminal_prompt.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "core/utf8.h"
+#include "ui/terminal_input.h"
 
 namespace tovarek {
 namespace {
@@ -70,7 +67,7 @@ void TerminalPrompt::run() {
         if (front && front->id != asked) {
             asked = front->id;
             answered_here = false;
-            ::tcflush(input_fd_, TCIFLUSH);
+            discard_typed(input_fd_);
             line.clear();
             std::string question = "\n";
             question += terminal_question(front->phone);
@@ -79,12 +76,11 @@ void TerminalPrompt::run() {
             if (!answered_here) say("(answered in the window)\n");
             asked = 0;
         }
-        pollfd wanted{.fd = input_fd_, .events = POLLIN, .revents = 0};
-        if (::poll(&wanted, 1, poll_ms) <= 0) continue;
         char buffer[256];
-        const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
-        if (n <= 0) return;  // the terminal went away: the window still answers
-        line.append(buffer, static_cast<std::size_t>(n));
+        const auto n = read_within(input_fd_, buffer, sizeof buffer, poll_ms);
+        if (!n) continue;
+        if (*n <= 0) return;  // the terminal went away: the window still answers
+        line.append(buffer, static_cast<std::size_t>(*n));
         const std::size_t end = line.find('\n');
         if (end == std::string::npos) {
             if (line.size() > longest_line) line.clear();

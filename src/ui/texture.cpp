@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <utility>
 
-#include <GLFW/glfw3.h>  // brings the system's OpenGL header
+// The system's OpenGL header, and its extensions' for what came after OpenGL 1.1
+// (GL_CLAMP_TO_EDGE), which Windows' own header stops at.
+#define GLFW_INCLUDE_GLEXT
+#include <GLFW/glfw3.h>
 
 namespace tovarek {
 

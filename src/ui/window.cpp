@@ -8,8 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include <unistd.h>
-
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
@@ -22,6 +20,7 @@
 #include "ui/images.h"
 #include "ui/memory.h"
 #include "ui/style.h"
+#include "ui/terminal_input.h"
 #include "ui/terminal_pairing.h"
 #include "ui/terminal_prompt.h"
 
@@ -332,7 +331,7 @@ Result<void> run_window(SharedState state, platform::InputRoute& input, platform
     watched.connected->set_on_change([] { glfwPostEmptyEvent(); });
     // Nobody sees this window: a phone waiting is asked about on the terminal as well.
     std::optional<TerminalPrompt> terminal_prompt;
-    if (print_pairing && ::isatty(STDIN_FILENO) == 1) terminal_prompt.emplace(state.approvals, STDIN_FILENO);
+    if (print_pairing && is_terminal(standard_input)) terminal_prompt.emplace(state.approvals, standard_input);
     WindowApp app = make_app(std::move(state), input, scale.pixels_per_point, scale.coords_per_point);
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui::GetIO().Fonts->ClearTexData();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windows/address_choice.h"
+#include "presence/windows/address_choice.h"
 
 namespace tovarek::windows {
 namespace {

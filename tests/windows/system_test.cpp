@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/windows/adapters.h"
+#include "presence/windows/adapters.h"
 #include "platform/windows/brightness.h"
 #include "platform/windows/folders.h"
 #include "platform/windows/run_key.h"

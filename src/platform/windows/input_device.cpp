@@ -1,14 +1,18 @@
 // The Windows input device: everything through SendInput, at once (nothing is buffered).
 #include <windows.h>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/input_device.h"
 #include "platform/input_route.h"
 #include "platform/windows/brightness.h"
 #include "platform/windows/key_tables.h"
+#include "platform/windows/screen_capture.h"
 #include "platform/windows/sender.h"
 #include "platform/windows/system_actions.h"
 
@@ -51,8 +55,13 @@ std::uint32_t windows_build() {
     return version.dwBuildNumber;
 }
 
+// Set once a brightness step found no display that lets Windows set it: the window says so.
+using BrightnessMissing = std::shared_ptr<std::atomic<bool>>;
+
 class SendInputDevice final : public InputDevice {
 public:
+    explicit SendInputDevice(BrightnessMissing brightness_missing) : brightness_missing_(std::move(brightness_missing)) {}
+
     // Pointer failures have no one to tell: the phone's next move tries again. Windows counts
     // double clicks itself, with its own double-click time and distance.
     void move_by(std::int32_t dx, std::int32_t dy) override { (void)windows::move_pointer_by(dx, dy); }
@@ -67,20 +76,33 @@ public:
 
     bool post_media_key(MediaKey key) override {
         if (const auto virtual_key = media_virtual_key(key)) return windows::post_key_press({}, *virtual_key).ok();
-        return windows::step_display_brightness(key == MediaKey::brightness_up).ok();
+        step_brightness(key == MediaKey::brightness_up);
+        return true;
     }
 
-    // Everything but the screenshot, which the shared handling names and places.
+    // Everything but the screenshot, which the shared handling names and places (capture_screen).
     bool perform_system_action(SystemAction action) override {
         const auto plan = windows::system_action_plan(action, build_);
         using Kind = windows::SystemActionPlan::Kind;
         switch (plan.kind) {
         case Kind::keys: (void)windows::post_key_press(plan.modifiers, plan.key); return true;
         case Kind::brightness_up:
-        case Kind::brightness_down: (void)windows::step_display_brightness(plan.kind == Kind::brightness_up); return true;
+        case Kind::brightness_down: step_brightness(plan.kind == Kind::brightness_up); return true;
         case Kind::screenshot: return false;
         }
         return false;
+    }
+
+    // The shared handling made the file empty to hold the name; the capture makes it anew
+    // (CREATE_NEW), so that it never writes through anything else put there.
+    bool capture_screen(const std::string& path) override {
+        const auto file = std::filesystem::u8path(path);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        if (const Result<void> captured = windows::capture_desktop_png(file); !captured) {
+            log_error("Screenshot not taken: " + captured.error().message);
+        }
+        return true;
     }
 
     Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override {
@@ -100,6 +122,12 @@ public:
     Result<void> delete_backward(std::uint64_t count) override { return windows::post_backspaces(count); }
 
 private:
+    void step_brightness(bool up) {
+        const Result<void> stepped = windows::step_display_brightness(up);
+        if (!stepped && stepped.error().kind == ErrorKind::not_found) *brightness_missing_ = true;
+    }
+
+    BrightnessMissing brightness_missing_;
     std::uint32_t build_ = windows_build();
 };
 
@@ -107,11 +135,17 @@ private:
 // level, which the sender reports per action.
 class SendInputRoute final : public InputRoute {
 public:
-    InputDevicePtr open_device() override { return std::make_unique<SendInputDevice>(); }
+    InputDevicePtr open_device() override { return std::make_unique<SendInputDevice>(brightness_missing_); }
     bool input_allowed() override { return true; }
     bool reaches_only_x11_applications() override { return false; }
-    std::vector<std::string> status_lines() override { return {}; }
+    std::vector<std::string> status_lines() override {
+        if (!*brightness_missing_) return {};
+        return {"Brightness: this display does not let Windows set it (an external monitor keeps its own buttons)."};
+    }
     void stop() override {}
+
+private:
+    BrightnessMissing brightness_missing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace

@@ -80,6 +80,9 @@ bool take_show_requests(InstanceLock& lock) { return lock.objects->take_show_req
 // Nothing to find at start: no helper programs, and Windows counts double clicks itself.
 void prepare_environment() {}
 
+// One picture of the whole desktop, every monitor in it.
+std::size_t screenshot_file_count() { return 1; }
+
 // Pictures\Screenshots, where Windows' own Win+PrtScn puts them.
 std::string screenshot_folder(const std::string& home) {
     if (const auto folder = windows::screenshots_folder()) return folder->string();

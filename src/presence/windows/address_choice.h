@@ -14,6 +14,7 @@ struct AdapterRecord {
     bool up = false;        // OperStatus is IfOperStatusUp
     bool loopback = false;  // IfType is IF_TYPE_SOFTWARE_LOOPBACK
     std::vector<std::array<std::uint8_t, 4>> ipv4;  // its unicast IPv4 addresses, network order
+    std::string name;       // FriendlyName ("Wi-Fi", "Ethernet 2"), UTF-8
 };
 
 // The IPv4 addresses of adapters that are up and not the loopback, by the same rules as

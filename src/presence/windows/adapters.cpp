@@ -1,4 +1,4 @@
-#include "platform/windows/adapters.h"
+#include "presence/windows/adapters.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -7,6 +7,19 @@
 #include <cstring>
 
 namespace tovarek::windows {
+namespace {
+
+std::string utf8_from_wide(const wchar_t* text) {
+    if (text == nullptr || *text == L'\0') return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.pop_back();  // the terminating null
+    return out;
+}
+
+}  // namespace
 
 std::vector<AdapterRecord> system_adapters() {
     constexpr ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
@@ -35,6 +48,7 @@ std::vector<AdapterRecord> system_adapters() {
             std::memcpy(bytes.data(), &ipv4->sin_addr, bytes.size());
             record.ipv4.push_back(bytes);
         }
+        record.name = utf8_from_wide(adapter->FriendlyName);
         adapters.push_back(std::move(record));
     }
     return adapters;

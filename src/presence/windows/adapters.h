@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/windows/address_choice.h"
+#include "presence/windows/address_choice.h"
 
 namespace tovarek::windows {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/address_choice.h"
+#include "presence/windows/address_choice.h"
 
 #include <set>
 
