@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -15,12 +16,13 @@ namespace tovarek {
 // Opens listener on 0.0.0.0:port, binds and listens; a second agent cannot take the same port.
 boost::system::error_code listen_on_all_interfaces(boost::asio::ip::tcp::acceptor& listener, std::uint16_t port);
 
-// For a listener made elsewhere (tests): no child process inherits it from now on.
-void keep_from_children(boost::asio::ip::tcp::acceptor& listener);
+// Readies a listener, also one made elsewhere (tests), for accept_connection: no child process
+// inherits it from now on.
+void prepare_listener(boost::asio::ip::tcp::acceptor& listener);
 
-// Takes one waiting connection from the (non-blocking) listener into socket, never inherited by
-// a child process; would_block when none waits.
-boost::system::error_code accept_connection(boost::asio::ip::tcp::acceptor& listener,
-                                            boost::asio::ip::tcp::socket& socket);
+// Waits for the next connection and takes it into socket, never inherited by a child process.
+// would_block or try_again when another took it first.
+boost::asio::awaitable<boost::system::error_code> accept_connection(boost::asio::ip::tcp::acceptor& listener,
+                                                                    boost::asio::ip::tcp::socket& socket);
 
 }  // namespace tovarek

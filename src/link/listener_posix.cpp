@@ -9,6 +9,8 @@
 #include <cerrno>
 
 #include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "core/descriptors.h"
 
@@ -39,15 +41,22 @@ error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port)
     return ec;
 }
 
-void keep_from_children(tcp::acceptor& listener) { ::fcntl(listener.native_handle(), F_SETFD, FD_CLOEXEC); }
+void prepare_listener(tcp::acceptor& listener) {
+    ::fcntl(listener.native_handle(), F_SETFD, FD_CLOEXEC);
+    listener.non_blocking(true);
+}
 
-error_code accept_connection(tcp::acceptor& listener, tcp::socket& socket) {
-    const int fd = accept_connection(listener.native_handle());
-    if (fd < 0) return {errno, boost::system::system_category()};
+// Taken with accept4 rather than Asio's accept, so that each connection is close-on-exec from
+// its first moment: a child that another thread starts then must not inherit it.
+asio::awaitable<error_code> accept_connection(tcp::acceptor& listener, tcp::socket& socket) {
     error_code ec;
+    co_await listener.async_wait(tcp::acceptor::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return ec;
+    const int fd = accept_connection(listener.native_handle());
+    if (fd < 0) co_return error_code(errno, boost::system::system_category());
     socket.assign(tcp::v4(), fd, ec);
     if (ec) ::close(fd);
-    return ec;
+    co_return ec;
 }
 
 }  // namespace tovarek

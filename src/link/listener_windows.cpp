@@ -5,6 +5,8 @@
 #include <winsock2.h>
 
 #include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace tovarek {
 
@@ -29,20 +31,22 @@ error_code listen_on_all_interfaces(tcp::acceptor& listener, std::uint16_t port)
     // Numeric: no name lookup.
     const tcp::endpoint endpoint(asio::ip::make_address_v4("0.0.0.0"), port);
     listener.open(endpoint.protocol(), ec);
-    if (!ec) keep_from_children(listener);
+    if (!ec) prepare_listener(listener);
     if (!ec) listener.set_option(exclusive_address(true), ec);
     if (!ec) listener.bind(endpoint, ec);
     if (!ec) listener.listen(listen_backlog, ec);
     return ec;
 }
 
-void keep_from_children(tcp::acceptor& listener) { not_inherited(listener.native_handle()); }
+void prepare_listener(tcp::acceptor& listener) { not_inherited(listener.native_handle()); }
 
-error_code accept_connection(tcp::acceptor& listener, tcp::socket& socket) {
+// Asio's accept (AcceptEx on the completion port): its wait for a readable listener would post a
+// zero-byte receive, which a listening socket never completes.
+asio::awaitable<error_code> accept_connection(tcp::acceptor& listener, tcp::socket& socket) {
     error_code ec;
-    listener.accept(socket, ec);
+    co_await listener.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
     if (!ec) not_inherited(socket.native_handle());
-    return ec;
+    co_return ec;
 }
 
 }  // namespace tovarek

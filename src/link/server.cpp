@@ -57,15 +57,12 @@ asio::awaitable<error_code> accept_phones(SharedState state, std::shared_ptr<Inp
     asio::steady_timer pause(executor);
     // No child process that another thread starts may inherit the listener or a connection
     // (link/listener.h). A listener made elsewhere (tests) is made so here.
-    keep_from_children(listener);
-    listener.non_blocking(true);
+    prepare_listener(listener);
     for (;;) {
-        error_code ec;
-        co_await listener.async_wait(tcp::acceptor::wait_read, asio::redirect_error(asio::use_awaitable, ec));
         // Each connection gets its own strand, shared by its socket and its handler.
         const asio::any_io_executor strand = asio::make_strand(loops[next_loop]);
         tcp::socket socket(strand);
-        if (!ec) ec = accept_connection(listener, socket);
+        error_code ec = co_await accept_connection(listener, socket);
         if (ec == asio::error::would_block || ec == asio::error::try_again || gone_before_accepted(ec)) continue;
         if (out_of_resources(ec)) {
             // The connection waits in the backlog; try again once some have ended.
