@@ -16,6 +16,7 @@ add_custom_command(
           ${TOVAREK_WINDOWS_THIRD_PARTY} ${CMAKE_BINARY_DIR} ${TOVAREK_VERSION}
   DEPENDS tovarek ${PROJECT_SOURCE_DIR}/scripts/package-windows ${windows_packaging}/tovarek.nsi
           ${windows_packaging}/README.txt ${windows_packaging}/Boost-licence.txt ${PROJECT_SOURCE_DIR}/assets/icon.png
+          ${PROJECT_SOURCE_DIR}/assets/page/vendor/sha256.LICENSE.txt ${PROJECT_SOURCE_DIR}/assets/page/vendor/nacl.LICENSE.txt
   COMMENT "Making the Windows installer and the portable zip"
   VERBATIM)
 add_custom_target(windows_packages ALL

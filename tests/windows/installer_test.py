@@ -23,7 +23,7 @@ BUILD = pathlib.Path(os.environ.get("TOVAREK_WINDOWS_BUILD_DIR", ROOT / "build-w
 VERSION = re.search(r"set\(TOVAREK_VERSION (\S+)\)", (ROOT / "cmake/version.cmake").read_text())[1]
 NAME = f"Tovarek-{VERSION}"
 LICENCES = {"GLFW", "libqrencode", "Dear ImGui", "libsodium", "Boost", "fast_float", "stb", "MinGW-w64 runtime",
-            "GCC runtime"}
+            "GCC runtime", "js-sha256", "TweetNaCl.js"}
 CURRENT_VERSION = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion"
 TIMEOUT = 60.0
 
