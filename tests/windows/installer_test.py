@@ -111,7 +111,7 @@ def test_silent_install_for_this_user_and_an_uninstall_that_removes_it(packages,
     setup, portable = packages
     folder = profile / "AppData" / "Local" / "Programs" / "Tovarek"
     entry = profile / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tovarek.lnk"
-    phones = profile / "AppData" / "Roaming" / "Tovarek" / "phones.json"
+    phones = profile / "AppData" / "Roaming" / "Tovarek" / "phones"
 
     status, errors = wine(str(setup), "/S")
     assert status == 0, errors
@@ -132,8 +132,11 @@ def test_silent_install_for_this_user_and_an_uninstall_that_removes_it(packages,
         status, errors = wine("reg", "add", f"{CURRENT_VERSION}\\{key}", "/v", "Tovarek", "/t", kind, "/d", data, "/f")
         assert status == 0, errors
     assert "Tovarek" in key_values(current_version_keys(tmp_path), "Run")
+    # The agent's own when its test ran in this prefix before.
     phones.parent.mkdir(parents=True, exist_ok=True)
-    phones.write_text("{}")
+    if not phones.exists():
+        phones.write_text("{}")
+    kept = phones.read_bytes()
 
     # The uninstaller copies itself away and returns at once; the removal follows, the folder last.
     status, errors = wine(str(folder / "uninstall.exe"), "/S")
@@ -144,4 +147,4 @@ def test_silent_install_for_this_user_and_an_uninstall_that_removes_it(packages,
     assert key_values(exported, r"Uninstall\Tovarek") is None
     assert "Tovarek" not in (key_values(exported, "Run") or {})
     assert "Tovarek" not in (key_values(exported, r"Explorer\StartupApproved\Run") or {})
-    assert phones.read_text() == "{}"
+    assert phones.read_bytes() == kept
