@@ -152,6 +152,9 @@ def local_addresses():
 
 
 def test_the_window_shows_a_readable_qr_code(agent, tmp_path):
+    reachable = local_addresses() - {"127.0.0.1"}
+    if not reachable:
+        pytest.skip("this machine has no address but loopback: the window has no address to put in a QR code")
     shot = tmp_path / "screen.png"
 
     def address():
@@ -162,7 +165,7 @@ def test_the_window_shows_a_readable_qr_code(agent, tmp_path):
         return QR_ADDRESS.fullmatch(read.stdout.strip()) if read.returncode == 0 else None
 
     found = wait_for(address, "a QR code with the page's address on the screen")
-    assert found[1] in local_addresses()
+    assert found[1] in reachable
 
 
 def test_pointer_moves_by_the_agents_exact_deltas(phone, recorder):
