@@ -3,10 +3,8 @@ licences; the installer, run silently, installs for this user alone into
 %LOCALAPPDATA%\\Programs\\Tovarek with a Start menu entry and an entry in the user's Uninstall key,
 and its uninstaller removes all of it and the start at login, keeping the paired phones.
 
-The build's own packages of tovarek.exe when the build made them; otherwise packages that
-scripts/package-windows makes of a stand-in program, so that the packaging is tested either way.
-Run by scripts/test-windows, which gives the Wine prefix (WINEPREFIX) and the build folder
-(TOVAREK_WINDOWS_BUILD_DIR)."""
+The packages are the build's own, of its tovarek.exe. Run by scripts/test-windows, which gives
+the Wine prefix (WINEPREFIX) and the build folder (TOVAREK_WINDOWS_BUILD_DIR)."""
 import getpass
 import os
 import pathlib
@@ -53,14 +51,9 @@ def wait_for(condition, what):
 
 
 @pytest.fixture(scope="module")
-def packages(tmp_path_factory):
+def packages():
     setup, portable = BUILD / f"{NAME}-setup.exe", BUILD / f"{NAME}-portable.zip"
-    if not (BUILD / "bin" / "tovarek.exe").exists():
-        folder = tmp_path_factory.mktemp("packages")
-        subprocess.run(["bash", str(ROOT / "scripts/package-windows"), str(BUILD / "bin" / "input_recorder.exe"),
-                        str(BUILD / "third-party"), str(folder), VERSION], check=True, capture_output=True,
-                       timeout=300)
-        setup, portable = folder / f"{NAME}-setup.exe", folder / f"{NAME}-portable.zip"
+    assert setup.exists() and portable.exists(), f"the Windows build made no packages in {BUILD}"
     return setup, portable
 
 
