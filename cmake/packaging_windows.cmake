@@ -3,11 +3,6 @@
 # with packaging/windows/tovarek.nsi, and zip) whenever tovarek.exe or what goes beside it changed.
 # Included by the top-level CMakeLists.txt after cmake/windows.cmake.
 
-if(NOT TARGET tovarek)
-  message(STATUS "No tovarek target: the Windows packages are not made")
-  return()
-endif()
-
 set(windows_package_base ${CMAKE_BINARY_DIR}/Tovarek-${TOVAREK_VERSION})
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
 add_custom_command(
