@@ -20,9 +20,11 @@ Rank rank_of(const InterfaceAddress& found, const std::optional<std::string>& de
 }  // namespace
 
 bool is_virtual_interface(std::string_view name) {
-    static constexpr std::array<std::string_view, 13> prefixes{
-        "docker", "br-",   "virbr", "veth",  "vmnet", "vboxnet", "lxcbr",
-        "lxdbr",  "cni",   "flannel", "podman", "vnet", "bridge"};
+    // The last three are Windows' adapter names: Hyper-V's and WSL's switches, VirtualBox's and
+    // VMware's host-only networks.
+    static constexpr std::array<std::string_view, 16> prefixes{
+        "docker", "br-",   "virbr", "veth",  "vmnet", "vboxnet", "lxcbr",     "lxdbr",
+        "cni",    "flannel", "podman", "vnet", "bridge", "vEthernet", "VirtualBox", "VMware"};
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](std::string_view prefix) { return name.starts_with(prefix); });
 }

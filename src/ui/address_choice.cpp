@@ -6,19 +6,23 @@
 #include "core/log.h"
 #include "core/config_home.h"
 #include "core/private_file.h"
+#include "core/utf8.h"
 #include "ui/style.h"
 
 namespace tovarek {
 namespace {
 
-// An interface name is short and printable; anything else in the file is not ours.
+// An interface name is short UTF-8 without control characters (Windows names its adapters in
+// words: "Ethernet 2", "WLAN", in the system's language); anything else in the file is not ours.
 std::optional<std::string> read_interface(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string name;
-    if (!in || !std::getline(in, name) || name.empty() || name.size() > 64) return std::nullopt;
+    if (!in || !std::getline(in, name) || name.empty() || name.size() > 64 || !is_valid_utf8(name)) return std::nullopt;
     for (const char c : name) {
-        if (c <= ' ' || c > '~') return std::nullopt;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return std::nullopt;
     }
+    if (name.front() == ' ' || name.back() == ' ') return std::nullopt;
     return name;
 }
 

@@ -118,10 +118,13 @@ TEST(RankAddresses, PutsTheAddressAPhoneCanReachFirst) {
 }
 
 TEST(RankAddresses, KnowsTheVirtualLinks) {
-    for (const char* name : {"docker0", "br-1a2b3c", "virbr0", "veth12ab", "vmnet8", "vboxnet0"}) {
+    for (const char* name : {"docker0", "br-1a2b3c", "virbr0", "veth12ab", "vmnet8", "vboxnet0", "vEthernet (WSL)",
+                             "VirtualBox Host-Only Network", "VMware Network Adapter VMnet8"}) {
         EXPECT_TRUE(is_virtual_interface(name)) << name;
     }
-    for (const char* name : {"wlan0", "eth0", "en0", "enp3s0", "wlp2s0"}) EXPECT_FALSE(is_virtual_interface(name)) << name;
+    for (const char* name : {"wlan0", "eth0", "en0", "enp3s0", "wlp2s0", "Wi-Fi", "Ethernet 2"}) {
+        EXPECT_FALSE(is_virtual_interface(name)) << name;
+    }
 }
 
 }  // namespace
