@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "core/windows_text.h"
+#include "core/windows/error_text.h"
 
 namespace tovarek {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/windows_text.h"
+#include "core/windows/error_text.h"
 
 namespace tovarek {
 namespace {

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "core/utf8.h"
 
@@ -39,14 +38,17 @@ Result<fs::path> reserve_screenshot_file(const fs::path& folder, const std::tm& 
     return Error{"Too many screenshots in one second in " + folder.string()};
 }
 
-// The variable is only a fallback for the caller's; Windows sets USERPROFILE for every user.
+// HOME when a program set it to a Windows path, else USERPROFILE, which Windows sets for every
+// user; read as UTF-16, so that a name outside the system's code page ("Zoë") comes through.
 std::optional<std::string> home_directory(const char* home_variable) {
-    for (const char* candidate : std::initializer_list<const char*>{home_variable, std::getenv("USERPROFILE")}) {
-        if (candidate == nullptr || !is_valid_utf8(candidate)) continue;
-        const fs::path path = fs::u8path(candidate);
-        if (path.is_absolute()) return std::string(candidate);
+    if (home_variable != nullptr && is_valid_utf8(home_variable) && fs::u8path(home_variable).is_absolute()) {
+        return std::string(home_variable);
     }
-    return std::nullopt;
+    const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
+    if (profile == nullptr) return std::nullopt;
+    const fs::path path(profile);
+    if (!path.is_absolute()) return std::nullopt;
+    return path.string();
 }
 
 }  // namespace tovarek

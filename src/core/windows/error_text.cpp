@@ -1,4 +1,4 @@
-#include "core/windows_text.h"
+#include "core/windows/error_text.h"
 
 #include <windows.h>
 
