@@ -53,6 +53,7 @@ target_link_libraries(tovarek_link PUBLIC tovarek_protocol tovarek_input tovarek
 add_library(tovarek_app STATIC
   ${src}/app/command_line.cpp
   ${src}/app/host_name_windows.cpp
+  ${src}/app/port_holder_windows.cpp
   ${src}/app/port_problem.cpp
   ${src}/app/startup.cpp)
 target_link_libraries(tovarek_app PUBLIC tovarek_link tovarek_presence)

@@ -1,10 +1,5 @@
 #include "app/port_problem.h"
 
-#include <chrono>
-#include <vector>
-
-#include "core/process.h"
-
 namespace tovarek {
 namespace {
 
@@ -37,19 +32,6 @@ std::optional<std::string> holder_from_ss(std::string_view output) {
     const std::string_view pid = rest.substr(pid_at + 4, rest.find_first_not_of("0123456789", pid_at + 4) - pid_at - 4);
     if (pid.empty()) return std::nullopt;
     return described(rest.substr(0, name_end), pid);
-}
-
-std::optional<std::string> port_holder(std::uint16_t port) {
-    // Short limits: the message is due within a couple of seconds, with or without the holder.
-    const ChildWatch watch{.limit = std::chrono::milliseconds(700)};
-    const std::string text = std::to_string(port);
-    if (const auto lsof = run_child_for_output({"lsof", "-nP", "-iTCP:" + text, "-sTCP:LISTEN", "-Fpc"}, watch)) {
-        if (auto holder = holder_from_lsof(lsof->output)) return holder;
-    }
-    if (const auto ss = run_child_for_output({"ss", "-Hltnp", "sport = :" + text}, watch)) {
-        return holder_from_ss(ss->output);
-    }
-    return std::nullopt;
 }
 
 std::string port_problem_text(const boost::system::error_code& error, std::uint16_t port,

@@ -10,7 +10,8 @@
 namespace tovarek {
 
 // The program listening on a TCP port, as "python3 (process 4242)", when the system tells:
-// lsof, else ss; nothing when neither runs or the holder belongs to another user.
+// lsof, else ss (port_holder_posix.cpp), the TCP table's owning process on Windows
+// (port_holder_windows.cpp); nothing when none tells or the holder belongs to another user.
 std::optional<std::string> port_holder(std::uint16_t port);
 
 // The holder named in lsof's -Fpc output or in ss -ltnp's users:(...) field.
