@@ -284,8 +284,14 @@ let three = null;           // the three-finger gesture under way
 let ignoring = false;       // the gesture is over: nothing more until all fingers are lifted
 let lastTap = -Infinity;    // when the last one-finger tap ended
 
+// A click, with the sticky modifiers that are on (a Ctrl-click); they are used up by it. Only the
+// page's own channel carries modifiers on a button: the agent holds them around the click.
 function click(button) {
-  send({ type: 'mouse_button', button, action: 'click' });
+  const modifiers = heldModifiers();
+  const message = { type: 'mouse_button', button, action: 'click' };
+  if (modifiers.length) message.modifiers = modifiers;
+  send(message);
+  releaseModifiers();
   if (state === 'connected' && navigator.vibrate) navigator.vibrate(10);
 }
 
@@ -534,7 +540,8 @@ $('keyboard').addEventListener('click', () => {
   }
 });
 
-// Sticky modifiers: each stays on for the next key, from the row or the phone's keyboard.
+// Sticky modifiers: each stays on for the next key, from the row or the phone's keyboard, or for
+// the next tap or click on the pad.
 const modifierButtons = [...document.querySelectorAll('[data-modifier]')];
 
 function heldModifiers() {

@@ -36,8 +36,10 @@ enum class MacKeyCode : std::int32_t {
     forward_delete = 117,
 };
 
-// The modifiers a key may be pressed with.
-enum class Modifier { command, control, option, shift, fn };
+// The modifiers a key may be pressed with. super is the Super (Windows) key where the system has
+// one and Command on macOS; command is the Mac's Command, which other systems press as Control
+// so that a phone's copy and paste work there too.
+enum class Modifier { command, control, option, shift, fn, super };
 
 // Modifiers in the order they are pressed; a repeated one is pressed again.
 using Modifiers = std::vector<Modifier>;

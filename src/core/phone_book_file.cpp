@@ -13,11 +13,6 @@
 #include "core/descriptors.h"
 
 namespace tovarek {
-namespace {
-
-std::string describe_errno(int error) { return std::generic_category().message(error); }
-
-}  // namespace
 
 Result<std::optional<std::string>> read_phone_file(const std::filesystem::path& file) {
     // O_NONBLOCK: opening a FIFO does not wait for a writer; a link is refused (ELOOP).

@@ -13,8 +13,6 @@
 namespace tovarek {
 namespace {
 
-std::string describe_errno(int error) { return std::generic_category().message(error); }
-
 Result<void> write_all(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -63,6 +64,9 @@ private:
     Error error_;
     bool failed_ = false;
 };
+
+// The system's words for an errno value, for the message of an Error.
+inline std::string describe_errno(int error) { return std::generic_category().message(error); }
 
 }  // namespace tovarek
 

@@ -1,5 +1,6 @@
 #include "input/keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -49,11 +50,25 @@ std::optional<MacKeyCode> macos_key_code(std::string_view name) {
 }
 
 std::optional<Modifier> modifier_named(std::string_view name) {
-    if (name == "cmd" || name == "meta" || name == "super" || name == "command") return Modifier::command;
+    // The phone app's Command names stay the Mac's Command (Control elsewhere); "super" is the key
+    // of that name on every system.
+    if (name == "cmd" || name == "meta" || name == "command") return Modifier::command;
+    if (name == "super") return Modifier::super;
     if (name == "alt" || name == "option") return Modifier::option;
     if (name == "ctrl" || name == "control") return Modifier::control;
     if (name == "shift") return Modifier::shift;
     return std::nullopt;
+}
+
+Modifiers modifiers_named(const std::vector<std::string>& names) {
+    Modifiers modifiers;
+    for (const auto& name : names) {
+        const auto modifier = modifier_named(ascii_lower(name));
+        if (modifier && std::find(modifiers.begin(), modifiers.end(), *modifier) == modifiers.end()) {
+            modifiers.push_back(*modifier);
+        }
+    }
+    return modifiers;
 }
 
 std::optional<KeyAction> key_action(std::string_view key, Modifiers modifiers) {

@@ -25,6 +25,10 @@ std::optional<MacKeyCode> macos_key_code(std::string_view name);
 // The modifier a lowered shortcut key names ("cmd", "alt", "ctrl", "shift", ...), if any.
 std::optional<Modifier> modifier_named(std::string_view name);
 
+// The modifiers a page's button holds, named as in a shortcut: each once, in the order named;
+// names of no modifier are left out.
+Modifiers modifiers_named(const std::vector<std::string>& names);
+
 // A key name with modifiers: a named key as its key code, a single ASCII character as a
 // keystroke (lowered). Nothing for any other name.
 std::optional<KeyAction> key_action(std::string_view key, Modifiers modifiers);

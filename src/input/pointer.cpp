@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/log.h"
 #include "input/actions.h"
 #include "input/keys.h"
 #include "input/motion.h"
@@ -43,21 +44,57 @@ void perform(InputWorker& worker, const ClientMessage::Zoom& message) {
     for (std::int64_t i = 0; i < count; ++i) (void)perform_key_action(worker, zoom);
 }
 
+namespace {
+
+// Holds exactly the modifiers wanted. A device that cannot hold them still gets the button: the
+// click the user asked for, as before the page had modifiers for clicks.
+void hold(InputWorker& worker, const Modifiers& wanted) {
+    if (const auto held = worker.device->hold_modifiers(wanted); !held) {
+        log_error("buttons: modifiers not held: " + held.error().message);
+    }
+}
+
+Modifiers with(Modifiers held, const Modifiers& more) {
+    for (const Modifier modifier : more) {
+        if (std::find(held.begin(), held.end(), modifier) == held.end()) held.push_back(modifier);
+    }
+    return held;
+}
+
+void release_held_modifiers(InputWorker& worker) {
+    if (worker.held_modifiers.empty()) return;
+    worker.held_modifiers.clear();
+    hold(worker, {});
+}
+
+}  // namespace
+
 void perform(InputWorker& worker, const ClientMessage::MouseButton& message) {
     if (!worker.device) return;
     const auto button = platform_button(message.button);
+    const Modifiers modifiers = modifiers_named(message.modifiers);
     switch (message.action) {
     case MouseAction::down:
+        if (!modifiers.empty()) {
+            worker.held_modifiers = with(worker.held_modifiers, modifiers);
+            hold(worker, worker.held_modifiers);
+        }
         worker.device->press(button);
         worker.held_buttons[static_cast<std::size_t>(button)] = true;
         break;
     case MouseAction::up:
         worker.device->release(button);
         worker.held_buttons[static_cast<std::size_t>(button)] = false;
+        if (std::none_of(worker.held_buttons.begin(), worker.held_buttons.end(), [](bool held) { return held; })) {
+            release_held_modifiers(worker);
+        }
         break;
     case MouseAction::click:
+        // Pressed in order, released in reverse: the modifiers of a held press stay down.
+        if (!modifiers.empty()) hold(worker, with(worker.held_modifiers, modifiers));
         worker.device->click(button);
         worker.held_buttons[static_cast<std::size_t>(button)] = false;
+        if (!modifiers.empty()) hold(worker, worker.held_modifiers);
         break;
     }
 }
@@ -68,6 +105,7 @@ void release_held_buttons(InputWorker& worker) {
         if (!std::exchange(worker.held_buttons[static_cast<std::size_t>(button)], false)) continue;
         worker.device->release(button);
     }
+    release_held_modifiers(worker);
 }
 
 }  // namespace tovarek

@@ -25,6 +25,9 @@ struct InputWorker {
     // The buttons this phone pressed and has not released, by platform::Button: released when
     // the phone goes, also mid-drag.
     std::array<bool, 3> held_buttons{};
+    // The modifiers held from a button's press (the page's Control-drag) until its release or
+    // until the phone goes.
+    Modifiers held_modifiers;
     std::shared_ptr<Notices> notices;  // never null while the worker runs
     Vec2 pointer_remainder;
     Vec2 pointer_velocity;
@@ -48,7 +51,7 @@ struct InputWorker {
 // batch, and before any message that posts some other way, so that nothing overtakes it.
 void perform_until_closed(InputChannel& channel, InputWorker& worker);
 
-// Releases every button the worker's phone holds.
+// Releases every button the worker's phone holds, then the modifiers held with them.
 void release_held_buttons(InputWorker& worker);
 
 }  // namespace tovarek

@@ -80,7 +80,7 @@ struct Session {
           verdict_ready(strand),
           room_ready(strand) {}
 
-    Trust trust() const { return Trust{state.pairing_secret, state.phones}; }
+    Trust trust() const { return Trust{state.pairing_secret, state.phones, state.connected}; }
 
     websocket::stream<beast::tcp_stream> ws;
     SharedState state;

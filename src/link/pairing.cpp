@@ -2,6 +2,9 @@
 
 #include <utility>
 #include <variant>
+#include <vector>
+
+#include "core/phone_names.h"
 
 namespace tovarek {
 namespace {
@@ -57,6 +60,35 @@ PairingActions Pairing::ask_user() {
     return actions;
 }
 
+std::string Pairing::name_for(std::string_view wanted) const {
+    const bool by_key = sealed_ && sealed_->proven == PageCredential::Proven::device_key;
+    bool returning = false;
+    std::optional<std::string> own;
+    std::vector<std::string> others;
+    if (trust_.phones) {
+        for (const auto& p : trust_.phones->list()) {
+            const bool mine = by_key ? p.by == RememberedPhone::By::key && p.id == sealed_->device_id
+                                     : !sealed_ && !returning && p.by == RememberedPhone::By::address &&
+                                           p.phone.ip == phone_.ip && named_after(p.phone.device_name, wanted);
+            if (!mine) {
+                others.push_back(p.phone.device_name);
+                continue;
+            }
+            returning = true;
+            own = p.phone.device_name;
+        }
+    }
+    if (trust_.connected) {
+        for (const auto& entry : trust_.connected->list()) {
+            // A phone that comes back may still be listed from before its link dropped; another
+            // phone at its address with its name is unlikely.
+            if (returning && entry.phone.ip == phone_.ip) continue;
+            others.push_back(entry.phone.device_name);
+        }
+    }
+    return distinct_name(wanted, own, others);
+}
+
 PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
     // A connection that is closing answers nothing more.
     if (stage_ == PairingStage::declined || stage_ == PairingStage::ended) return {};
@@ -67,13 +99,17 @@ PairingActions Pairing::on_message(Result<ClientMessage> decoded) {
     case PairingStage::paired:
         // Later hellos are answered at once, as the first one was.
         if (hello) return reply(connected_reply(server_name_));
+        // Modifiers on a button are the page's own; a phone app's button means what it always did.
+        if (auto* button = std::get_if<ClientMessage::MouseButton>(&message.kind); button && !sealed_) {
+            button->modifiers.clear();
+        }
         return queue(std::move(message));
     case PairingStage::waiting_for_user:
         if (hello) return {};  // the user has been asked already
         return reply(error_reply("Connect first"));
     case PairingStage::waiting_for_hello: {
         if (!hello) return reply(error_reply("Connect first"));
-        phone_.device_name = cut_name(hello->device_name);
+        phone_.device_name = name_for(hello->device_name);
         if (sealed_) {
             switch (sealed_->proven) {
             case PageCredential::Proven::pairing_secret:

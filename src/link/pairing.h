@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/approvals.h"
+#include "core/connected_phones.h"
 #include "core/pairing_secret.h"
 #include "core/phone_book.h"
 #include "protocol/protocol.h"
@@ -29,10 +30,12 @@ struct PairingActions {
     bool close = false;                  // the closing handshake, after the reply
 };
 
-// What lets a phone in without a prompt, shared by every connection.
+// What lets a phone in without a prompt, and the phones whose names a newcomer's must differ
+// from; shared by every connection.
 struct Trust {
     std::shared_ptr<PairingSecret> secret;  // the one-time secret of the address on screen
     std::shared_ptr<PhoneBook> phones;      // device keys and phones remembered by address
+    std::shared_ptr<const ConnectedPhones> connected{};  // the phones in now
 };
 
 // What a page proved while its sealed channel opened (page_channel.h).
@@ -75,12 +78,14 @@ public:
 
     PairingStage stage() const { return stage_; }
 
-    // The phone as its latest hello named it (the name cut for display and storage).
+    // The phone as its first hello named it: the name cut for display and storage, and numbered
+    // where another phone, remembered or connected, has it already (phone_names.h).
     const Phone& phone() const { return phone_; }
 
 private:
     PairingActions let_in(std::optional<Remember> seen = std::nullopt);
     PairingActions ask_user();
+    std::string name_for(std::string_view wanted) const;
 
     std::string server_name_;
     Trust trust_;

@@ -24,12 +24,14 @@ constexpr std::array<std::string_view, 11> member_names = {
 };
 constexpr std::size_t camel_device_name = 10;
 
-// The touchpad page's optional hello members; other kinds ignore them, as any unknown member.
-// HelloExtra names each one's place in hello_extras.
-enum HelloExtra : std::uint8_t { extra_pairing_secret, extra_device_id, extra_proof, extra_keeps_key };
-constexpr std::array<std::string_view, 4> hello_extras = {"pairing_secret", "device_id", "proof", "keeps_key"};
-static_assert(hello_extras[extra_pairing_secret] == "pairing_secret" && hello_extras[extra_device_id] == "device_id" &&
-              hello_extras[extra_proof] == "proof" && hello_extras[extra_keeps_key] == "keeps_key");
+// The touchpad page's optional members: the hello's four and a button's modifiers; other kinds
+// ignore them, as any unknown member. PageExtra names each one's place in page_extras.
+enum PageExtra : std::uint8_t { extra_pairing_secret, extra_device_id, extra_proof, extra_keeps_key, extra_modifiers };
+constexpr std::array<std::string_view, 5> page_extras = {"pairing_secret", "device_id", "proof", "keeps_key",
+                                                         "modifiers"};
+static_assert(page_extras[extra_pairing_secret] == "pairing_secret" && page_extras[extra_device_id] == "device_id" &&
+              page_extras[extra_proof] == "proof" && page_extras[extra_keeps_key] == "keeps_key" &&
+              page_extras[extra_modifiers] == "modifiers");
 
 enum Field : std::uint8_t { device_name, dx, dy, delta, button, action, key, keys, text, count };
 
@@ -113,6 +115,7 @@ struct Decoder {
     bool to_count(std::size_t at, std::uint64_t& out);
     bool to_string(std::size_t at, std::string& out);
     bool to_strings(std::size_t at, std::vector<std::string>& out);
+    bool to_optional_strings(std::size_t at, std::vector<std::string>& out);
     template <class E, std::size_t N>
     bool to_enum(std::size_t at, const std::array<std::string_view, N>& names, E& out);
     template <std::size_t N>
@@ -146,8 +149,8 @@ bool Decoder::decode_object(ClientMessage& out) {
     std::array<Member, 2 * member_names.size()> members{};
     std::size_t member_count = 0;
     std::array<std::uint8_t, member_names.size()> uses{};
-    std::array<std::size_t, hello_extras.size()> extra_at{};
-    std::array<std::uint8_t, hello_extras.size()> extra_uses{};
+    std::array<std::size_t, page_extras.size()> extra_at{};
+    std::array<std::uint8_t, page_extras.size()> extra_uses{};
     bool first = true;
     for (;;) {
         const Step step = reader.next_member(first);
@@ -171,7 +174,7 @@ bool Decoder::decode_object(ClientMessage& out) {
         if (name && uses[*name] < 2) {
             ++uses[*name];
             members[member_count++] = {*name, key_at, value_at};
-        } else if (const auto extra = find(hello_extras, key); extra && extra_uses[*extra] < 2) {
+        } else if (const auto extra = find(page_extras, key); extra && extra_uses[*extra] < 2) {
             ++extra_uses[*extra];
             extra_at[*extra] = value_at;
         }
@@ -201,7 +204,7 @@ bool Decoder::decode_object(ClientMessage& out) {
     }
     if (auto* hello = std::get_if<ClientMessage::Hello>(&out.kind)) {
         // A member given twice is not trusted either way.
-        const auto string_at = [&](HelloExtra e, std::optional<std::string>& out_value) {
+        const auto string_at = [&](PageExtra e, std::optional<std::string>& out_value) {
             if (extra_uses[e] != 1 || text[extra_at[e]] != '"') return true;
             return to_string(extra_at[e], out_value.emplace());
         };
@@ -210,6 +213,11 @@ bool Decoder::decode_object(ClientMessage& out) {
             return false;
         }
         hello->keeps_key = extra_uses[extra_keeps_key] == 1 && text[extra_at[extra_keeps_key]] == 't';
+    }
+    if (auto* button_message = std::get_if<ClientMessage::MouseButton>(&out.kind)) {
+        if (extra_uses[extra_modifiers] == 1 && !to_optional_strings(extra_at[extra_modifiers], button_message->modifiers)) {
+            return false;
+        }
     }
     reader.seek(close + 1);
     return reader.finish();
@@ -346,6 +354,24 @@ bool Decoder::to_strings(std::size_t at, std::vector<std::string>& out) {
         if (step != Step::item) return step == Step::end;
         const std::size_t element = reader.pos();
         if (text[element] != '"') return invalid_type(element, "a string");
+        if (!to_string(element, out.emplace_back())) return false;
+    }
+}
+
+// An optional list of strings: anything else, a list holding another value too, counts as
+// absent (out left empty), as an unknown member would. False only when the text is broken.
+bool Decoder::to_optional_strings(std::size_t at, std::vector<std::string>& out) {
+    if (text[at] != '[') return true;
+    reader.seek(at + 1);
+    bool first = true;
+    for (;;) {
+        const Step step = reader.next_element(first);
+        if (step != Step::item) return step == Step::end;
+        const std::size_t element = reader.pos();
+        if (text[element] != '"') {
+            out.clear();
+            return true;
+        }
         if (!to_string(element, out.emplace_back())) return false;
     }
 }

@@ -56,6 +56,11 @@ struct ClientMessage {
     struct MouseButton {
         tovarek::MouseButton button = tovarek::MouseButton::left;
         MouseAction action = MouseAction::click;
+        // The touchpad page's sticky modifiers ("ctrl", "alt", "shift", "super", ...), held
+        // around the click or from the press to its release. Optional, a list of strings or
+        // absent; the connection keeps them for the page alone, so the phone app's button
+        // messages mean what they always did.
+        std::vector<std::string> modifiers{};
     };
     struct KeyTap {
         std::string key;

@@ -9,7 +9,6 @@ ImVec4 to_imvec4(Rgb color) {
 ImU32 to_imu32(Rgb color) { return IM_COL32(color.r, color.g, color.b, 255); }
 
 void install_style(float coords_per_point) {
-    using namespace palette;
     ImGuiStyle style;
     ImGui::StyleColorsDark(&style);
 
@@ -27,24 +26,24 @@ void install_style(float coords_per_point) {
     style.ScaleAllSizes(coords_per_point);
 
     ImVec4* colors = style.Colors;
-    colors[ImGuiCol_Text] = to_imvec4(text);
-    colors[ImGuiCol_WindowBg] = to_imvec4(panel_fill);
-    colors[ImGuiCol_Border] = to_imvec4(window_outline);
-    colors[ImGuiCol_ChildBg] = to_imvec4(noninteractive_fill);
-    colors[ImGuiCol_FrameBg] = to_imvec4(sunken_fill);
-    colors[ImGuiCol_FrameBgHovered] = to_imvec4(hovered_fill);
-    colors[ImGuiCol_FrameBgActive] = to_imvec4(pressed_fill);
-    colors[ImGuiCol_SliderGrab] = to_imvec4(inactive_fill);
-    colors[ImGuiCol_SliderGrabActive] = to_imvec4(pressed_fill);
-    colors[ImGuiCol_ScrollbarGrab] = to_imvec4(inactive_fill);
-    colors[ImGuiCol_ScrollbarGrabHovered] = to_imvec4(hovered_fill);
-    colors[ImGuiCol_ScrollbarGrabActive] = to_imvec4(pressed_fill);
-    colors[ImGuiCol_Button] = to_imvec4(button_inactive);
-    colors[ImGuiCol_ButtonHovered] = to_imvec4(button_hovered);
-    colors[ImGuiCol_ButtonActive] = to_imvec4(button_pressed);
-    colors[ImGuiCol_Separator] = to_imvec4(separator);
-    colors[ImGuiCol_TextSelectedBg] = to_imvec4(selection_fill);
-    colors[ImGuiCol_NavHighlight] = to_imvec4(selection_outline);
+    colors[ImGuiCol_Text] = to_imvec4(palette::text);
+    colors[ImGuiCol_WindowBg] = to_imvec4(palette::panel_fill);
+    colors[ImGuiCol_Border] = to_imvec4(palette::window_outline);
+    colors[ImGuiCol_ChildBg] = to_imvec4(palette::noninteractive_fill);
+    colors[ImGuiCol_FrameBg] = to_imvec4(palette::sunken_fill);
+    colors[ImGuiCol_FrameBgHovered] = to_imvec4(palette::hovered_fill);
+    colors[ImGuiCol_FrameBgActive] = to_imvec4(palette::pressed_fill);
+    colors[ImGuiCol_SliderGrab] = to_imvec4(palette::inactive_fill);
+    colors[ImGuiCol_SliderGrabActive] = to_imvec4(palette::pressed_fill);
+    colors[ImGuiCol_ScrollbarGrab] = to_imvec4(palette::inactive_fill);
+    colors[ImGuiCol_ScrollbarGrabHovered] = to_imvec4(palette::hovered_fill);
+    colors[ImGuiCol_ScrollbarGrabActive] = to_imvec4(palette::pressed_fill);
+    colors[ImGuiCol_Button] = to_imvec4(palette::button_inactive);
+    colors[ImGuiCol_ButtonHovered] = to_imvec4(palette::button_hovered);
+    colors[ImGuiCol_ButtonActive] = to_imvec4(palette::button_pressed);
+    colors[ImGuiCol_Separator] = to_imvec4(palette::separator);
+    colors[ImGuiCol_TextSelectedBg] = to_imvec4(palette::selection_fill);
+    colors[ImGuiCol_NavHighlight] = to_imvec4(palette::selection_outline);
 
     ImGui::GetStyle() = style;
 }

@@ -11,8 +11,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import (ARTIFACTS, WEBSOCKET_PORT, approve_in_window, find_window, pointer_position,
-                      prompt_buttons, wait_for, xdotool)
+from conftest import (ARTIFACTS, PROMPT_ANSWER_DELAY, WEBSOCKET_PORT, approve_in_window, find_window,
+                      pointer_position, prompt_buttons, wait_for, xdotool)
 from xkeys import helper_env
 
 webdriver = pytest.importorskip("selenium.webdriver")
@@ -138,6 +138,18 @@ class Xev:
                 detail = " ".join(lines[i:i + 4])
                 out.append(("press" if line.startswith("ButtonPress") else "release",
                             int(detail.split("button ")[1].split(",")[0])))
+        return out
+
+    def states(self):
+        """("press" or "release", button, X modifier state) for each button event, in order."""
+        lines = self.text().splitlines()
+        out = []
+        for i, line in enumerate(lines):
+            if line.startswith(("ButtonPress", "ButtonRelease")):
+                detail = " ".join(lines[i:i + 4])
+                out.append(("press" if line.startswith("ButtonPress") else "release",
+                            int(detail.split("button ")[1].split(",")[0]),
+                            int(detail.split("state ")[1].split(",")[0], 16)))
         return out
 
     def presses(self):
@@ -528,3 +540,65 @@ def test_default_names_tell_phones_apart_by_their_model(phone_page, agent, model
         finally { Object.defineProperty(navigator, 'userAgent', { value: real, configurable: true }); }""",
                      agent, model)
     assert got == name
+
+
+CONTROL_MASK = 4
+
+
+def test_a_sticky_ctrl_applies_to_the_next_tap_and_then_goes_off(xvfb, phone_page, xev):
+    browser, _ = phone_page
+    xdotool(xvfb.display, "mousemove", "640", "400")
+    x, y = browser.centre_of("pad")
+    ctrl = '[data-modifier="ctrl"]'
+    before = len(browser.sent())
+    browser.driver.find_element("css selector", ctrl).click()
+    assert browser.js(f"return document.querySelector('{ctrl}').classList.contains('on')")
+    browser.gesture([(x, y)], 0, (0, 0))
+    wait_for(lambda: len(xev.states()) >= 2, what="the Ctrl-click in the xev window")
+    assert browser.sent_of("mouse_button", before) == [
+        {"type": "mouse_button", "button": "left", "action": "click", "modifiers": ["ctrl"]}]
+    # Used up by the tap, as by a key.
+    assert not browser.js(f"return document.querySelector('{ctrl}').classList.contains('on')")
+    # X sees the click with Control held on its press and its release.
+    (press, release) = xev.states()[:2]
+    assert press[:2] == ("press", 1) and press[2] & CONTROL_MASK, press
+    assert release[:2] == ("release", 1) and release[2] & CONTROL_MASK, release
+
+    time.sleep(0.6)  # apart, so that it is no double tap
+    browser.gesture([(x, y)], 0, (0, 0))
+    wait_for(lambda: len(xev.states()) >= 4, what="the plain click in the xev window")
+    # Control was released after the click: the next one comes without it.
+    assert [event[2] & CONTROL_MASK for event in xev.states()[2:4]] == [0, 0], xev.states()
+    assert browser.sent_of("mouse_button", before)[1] == {"type": "mouse_button", "button": "left", "action": "click"}
+
+
+def phones_file_names(agent):
+    phones = agent.home / ".config" / "tovarek" / "phones"
+    if not phones.exists():
+        return []
+    return sorted(line.split("\t")[-1] for line in phones.read_text(encoding="utf-8").splitlines()[1:])
+
+
+def test_a_second_phone_of_the_same_kind_gets_a_name_of_its_own(xvfb, phone_page):
+    browser, agent = phone_page
+    second = Browser()
+    try:
+        second.driver.get(PAGE)
+        wait_for(lambda: second.sent_of("hello"), 20, what="the second page's hello")
+        # The same default name from both browsers; the computer tells them apart.
+        assert second.sent_of("hello") == browser.sent_of("hello")[:1]
+        window = find_window(xvfb.display)
+        allow = wait_for(lambda: prompt_buttons(xvfb.display, window), what="the prompt for the second page")[0]
+        time.sleep(PROMPT_ANSWER_DELAY)
+        xdotool(xvfb.display, "mousemove", "--window", window, str(allow[0]), str(allow[1]), "click", "1")
+        wait_for(lambda: second.status().startswith("Connected to "), what="the second page to be connected")
+        wait_for(lambda: phones_file_names(agent) == ["Pixel 8 (Chrome)", "Pixel 8 (Chrome) 2"],
+                 what="both phones remembered under names of their own")
+        # Each comes back under its own name, never numbered against itself.
+        for page in (browser, second):
+            page.driver.refresh()
+            wait_for(lambda: page.status().startswith("Connected to "), 20, what="the page to be connected again")
+        time.sleep(0.5)
+        assert phones_file_names(agent) == ["Pixel 8 (Chrome)", "Pixel 8 (Chrome) 2"]
+    finally:
+        second.quit()

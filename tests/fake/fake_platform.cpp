@@ -62,6 +62,11 @@ public:
     Result<void> delete_backward(std::uint64_t count) override {
         return record_key(fake::KeyCall::Kind::delete_backward, KeyAction{MacKeyCode::backspace, {}}, count);
     }
+    Result<void> hold_modifiers(const Modifiers& modifiers) override {
+        std::lock_guard lock(recording_mutex);
+        recording.push_back({.handle = id_, .kind = fake::Event::Kind::hold_modifiers, .modifiers = modifiers});
+        return {};
+    }
 
 private:
     void record(fake::Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0, Button button = Button::left) {

@@ -27,7 +27,8 @@ struct Event {
         click,
         released_handle,
         media_key,
-        flush
+        flush,
+        hold_modifiers
     };
     int handle = 0;
     Kind kind = Kind::move;
@@ -35,6 +36,7 @@ struct Event {
     std::int32_t b = 0;
     Button button = Button::left;
     MediaKey key = MediaKey::sound_up;
+    Modifiers modifiers{};  // hold_modifiers: the modifiers asked to be held
 
     bool operator==(const Event&) const = default;
 };

@@ -16,7 +16,7 @@
 namespace tovarek {
 namespace {
 
-sockaddr_in loopback(std::uint16_t port) {
+sockaddr_in udp_loopback(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -27,7 +27,7 @@ sockaddr_in loopback(std::uint16_t port) {
 // A UDP socket bound to 127.0.0.1 on an ephemeral port.
 UdpSocket bound_loopback_socket() {
     UdpSocket socket(::socket(AF_INET, SOCK_DGRAM, 0));
-    const sockaddr_in address = loopback(0);
+    const sockaddr_in address = udp_loopback(0);
     EXPECT_EQ(::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     return socket;
 }
@@ -43,7 +43,7 @@ std::uint16_t port_of(const UdpSocket& socket) {
 class Asker {
 public:
     void ask(std::string_view datagram, std::uint16_t responder) const {
-        const sockaddr_in to = loopback(responder);
+        const sockaddr_in to = udp_loopback(responder);
         ASSERT_EQ(::sendto(socket_.fd(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                            sizeof to),
                   static_cast<ssize_t>(datagram.size()));
@@ -52,7 +52,7 @@ public:
     // The next answer; nothing when none arrives before the deadline (or at once, for `now`).
     enum class Wait { deadline, now };
     std::optional<std::string> answer(Wait wait = Wait::deadline) const {
-        pollfd ready{socket_.fd(), POLLIN, 0};
+        pollfd ready{static_cast<int>(socket_.fd()), POLLIN, 0};
         const int timeout_ms = wait == Wait::now ? 0 : static_cast<int>(testing::deadline.count() * 1000);
         if (::poll(&ready, 1, timeout_ms) != 1) return std::nullopt;
         char buffer[4096];

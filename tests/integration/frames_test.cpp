@@ -20,16 +20,16 @@ namespace {
 
 using namespace testing;
 
-struct Frame {
+struct RawFrame {
     bool fin = false;
     int opcode = 0;
     std::string payload;
 };
 
 // A WebSocket client written out by hand, so that it sees and sends frames exactly.
-class RawClient {
+class FrameClient {
 public:
-    explicit RawClient(std::uint16_t port) : socket_(io_) {
+    explicit FrameClient(std::uint16_t port) : socket_(io_) {
         socket_.connect(loopback(port));
         // Every read gives up after the deadline rather than hanging the test.
         const timeval timeout{static_cast<time_t>(deadline.count()), 0};
@@ -63,10 +63,10 @@ public:
     }
 
     // The next frame from the server, or nothing when the connection has ended.
-    std::optional<Frame> read_frame() {
+    std::optional<RawFrame> read_frame() {
         unsigned char head[2];
         if (!read_exactly(head, 2)) return std::nullopt;
-        Frame frame{(head[0] & 0x80) != 0, head[0] & 0x0F, {}};
+        RawFrame frame{(head[0] & 0x80) != 0, head[0] & 0x0F, {}};
         std::uint64_t length = head[1] & 0x7F;
         const int extra = length == 126 ? 2 : length == 127 ? 8 : 0;
         if (extra > 0) {
@@ -114,7 +114,7 @@ constexpr std::uint64_t frame_limit = 16 * 1024 * 1024;
 using Frames = PhoneLink;
 
 TEST_F(Frames, AFrameOver16MiBEndsTheConnectionAsAReadFailure) {
-    RawClient phone(port_);
+    FrameClient phone(port_);
     // Only the header: the length alone is refused.
     phone.send_text_frame(frame_limit + 1, "");
     const auto frame = phone.read_frame();
@@ -127,7 +127,7 @@ TEST_F(Frames, AFrameOver16MiBEndsTheConnectionAsAReadFailure) {
 }
 
 TEST_F(Frames, AFrameOf16MiBIsReadOnceThePhoneIsLetIn) {
-    RawClient phone(port_);
+    FrameClient phone(port_);
     phone.send_text_frame(hello.size(), hello);
     const auto connected_reply = phone.read_frame();
     ASSERT_TRUE(connected_reply);
@@ -141,7 +141,7 @@ TEST_F(Frames, AFrameOf16MiBIsReadOnceThePhoneIsLetIn) {
 }
 
 TEST_F(Frames, ALongReplyComesInOneFrame) {
-    RawClient phone(port_);
+    FrameClient phone(port_);
     const std::string variant(5000, 'x');
     const std::string message = R"({"type":")" + variant + R"("})";
     phone.send_text_frame(message.size(), message);

@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 namespace websocket = beast::websocket;
 
 // A TCP client that never speaks WebSocket on its own.
-class RawClient {
+class SilentClient {
 public:
-    explicit RawClient(std::uint16_t port) : socket_(io_) { socket_.connect(loopback(port)); }
+    explicit SilentClient(std::uint16_t port) : socket_(io_) { socket_.connect(loopback(port)); }
 
     void send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
 
@@ -65,11 +65,11 @@ protected:
 TEST_F(ShortHandshake, ConnectionsThatDoNotFinishTheHandshakeInTimeAreDropped) {
     auto& phone = connect();
     EXPECT_EQ(phone.ask(hello), connected);
-    RawClient silent(port_);
-    RawClient unfinished(port_);
+    SilentClient silent(port_);
+    SilentClient unfinished(port_);
     unfinished.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
     // A browser asking for the page is held to the same limit.
-    RawClient unfinished_page(port_);
+    SilentClient unfinished_page(port_);
     unfinished_page.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     EXPECT_TRUE(silent.closed_by_server());
     EXPECT_TRUE(unfinished.closed_by_server());
@@ -86,10 +86,10 @@ protected:
 TEST_F(FewHandshakes, ConnectionsBeyondTheBoundAreClosedAtOnceWhilePairedPhonesCarryOn) {
     auto& phone = connect();
     EXPECT_EQ(phone.ask(hello), connected);
-    std::vector<std::unique_ptr<RawClient>> silent;
-    for (int i = 0; i < 3; ++i) silent.push_back(std::make_unique<RawClient>(port_));
+    std::vector<std::unique_ptr<SilentClient>> silent;
+    for (int i = 0; i < 3; ++i) silent.push_back(std::make_unique<SilentClient>(port_));
     // Accepted in order, so the three hold every place by now.
-    RawClient beyond(port_);
+    SilentClient beyond(port_);
     EXPECT_TRUE(beyond.closed_by_server());
     EXPECT_TRUE(handshake_error(port_));
 

@@ -133,7 +133,7 @@ TEST_F(KeyActions, ShortcutsSplitModifiersFromTheLastMainKey) {
         {{"a", "b"}, text("b")},
         {{"cmd", "cmd", "q"}, text("q", {M::command, M::command})},
         {{"fn", "f"}, text("f")},
-        {{"CMD", "CONTROL", "super", "Option", "x"}, text("x", {M::command, M::control, M::command, M::option})},
+        {{"CMD", "CONTROL", "super", "Option", "x"}, text("x", {M::command, M::control, M::super, M::option})},
         {{"x", "command"}, text("x", {M::command})},
         {{"ctrl"}, std::nullopt},
         {{}, std::nullopt},

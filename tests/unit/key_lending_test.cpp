@@ -40,5 +40,50 @@ TEST(KeyLending, AKeyIsBoundAnewOnlyASettleTimeAfterItsLastPress) {
     EXPECT_EQ(rebind_allowed_at(spare, {}, 300ms), never);
 }
 
+TEST(KeyLending, TheSettleTimeGrowsWithHowLateTheMachineRuns) {
+    struct Case {
+        const char* what;
+        LendingClock::duration lateness;
+        LendingClock::duration settle;
+    };
+    const Case cases[] = {
+        {"a quiet machine", 0ms, 300ms},
+        {"a clock step is no lateness", -1ms, 300ms},
+        {"a timer's ordinary slack", 2ms, 300ms},
+        {"beyond the slack, twenty times the lateness", 3ms, 320ms},
+        {"wake-ups late as under a load of 10 to 16 on two cores", 77ms, 1800ms},
+        {"the cap", 137ms, 3s},
+        {"a stalled measurement", 1h, 3s},
+        {"the largest there is", LendingClock::duration::max(), 3s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(settle_for(c.lateness), c.settle);
+    }
+}
+
+TEST(KeyLending, TheGaugeKeepsTheLargestLatenessOfTheLastWindow) {
+    LatenessGauge gauge;
+    EXPECT_EQ(gauge.lateness(t0), 0ms);
+    EXPECT_FALSE(gauge.measured(t0));
+    gauge.note(40ms, t0);
+    EXPECT_TRUE(gauge.measured(t0));
+    gauge.note(5ms, t0 + 1s);
+    EXPECT_EQ(gauge.lateness(t0 + 1s), 40ms);
+    EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window - 1ms), 40ms);
+    EXPECT_EQ(gauge.lateness(t0 + LatenessGauge::window), 5ms);  // the large one has aged out
+    EXPECT_EQ(gauge.lateness(t0 + 1s + LatenessGauge::window), 0ms);
+    EXPECT_FALSE(gauge.measured(t0 + 1s + LatenessGauge::window));  // quiet for a window: measure again
+    gauge.note(-3ms, t0 + 10s);  // counted as none
+    EXPECT_EQ(gauge.lateness(t0 + 10s), 0ms);
+}
+
+TEST(KeyLending, TheGaugeHoldsABoundedNumberOfSamples) {
+    LatenessGauge gauge;
+    gauge.note(90ms, t0);
+    for (std::size_t i = 1; i <= LatenessGauge::kept; ++i) gauge.note(1ms, t0 + i * 1ms);
+    EXPECT_EQ(gauge.lateness(t0 + 100ms), 1ms);  // the oldest made room, young as it was
+}
+
 }  // namespace
 }  // namespace tovarek::platform::x11

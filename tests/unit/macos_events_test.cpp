@@ -240,7 +240,7 @@ TEST(MacKeys, StrokesPressAndReleaseModifierKeysAroundTheKey) {
         KeyStroke stroke;
         std::vector<KeyEvent> events;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"a plain key", {return_key_code, {}, 0}, {{return_key_code, true, 0, {}}, {return_key_code, false, 0, {}}}},
         // Mission Control: the arrow carries fn as a real keyboard's does.
         {"control up",

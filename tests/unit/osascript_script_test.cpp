@@ -70,6 +70,8 @@ TEST(OsascriptKeys, ModifierWordsMapToXModifiersOnceInOrder) {
     EXPECT_EQ(x_modifiers_for({W::option, W::command, W::control}), (std::vector{XModifier::alt, XModifier::control}));
     EXPECT_EQ(x_modifiers_for({W::fn}), std::vector<XModifier>{});
     EXPECT_EQ(x_modifiers_for({W::shift, W::fn, W::shift}), std::vector{XModifier::shift});
+    // Super is the Super key, never Control; with Command both are held.
+    EXPECT_EQ(x_modifiers_for({W::super, W::command}), (std::vector{XModifier::super, XModifier::control}));
 }
 
 TEST(OsascriptKeys, CharactersMapToKeysyms) {

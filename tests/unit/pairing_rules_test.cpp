@@ -164,7 +164,8 @@ TEST(PairingRules, WhatEachCredentialEarns) {
          "remember key 2d | start worker | connected naming the key"},
         {"its Decline gives nothing", nothing, page, "ask Pad at 10.0.0.7", Verdict::declined,
          R"(reply {"message":"Connection declined","type":"error"} | close)"},
-        {"a page's hello copying a remembered app's name earns nothing from it", nothing, app, "ask Known app at 10.0.0.7"},
+        {"a page's hello copying a remembered app's name earns nothing from it, and is told apart by a number",
+         nothing, app, "ask Known app 2 at 10.0.0.7"},
         {"the phone app remembered by address and name is let in, never with a key", std::nullopt, app,
          "seen by address | start worker | " + studio_connected},
         {"the same address under another name is asked", std::nullopt, R"({"type":"hello","device_name":"Other"})",
@@ -186,7 +187,9 @@ TEST(PairingRules, WhatEachCredentialEarns) {
         Pairing pairing("10.0.0.7", "Studio", Trust{secret, phones});
         if (row.sealed) pairing.on_sealed(*row.sealed);
         EXPECT_EQ(describe(pairing.on_message(parse_client_message(hello))), row.first);
-        if (row.verdict) EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        if (row.verdict) {
+            EXPECT_EQ(describe(pairing.on_verdict(*row.verdict)), row.then);
+        }
         // The pairing rules only say what to remember: the list is changed by the connection.
         EXPECT_EQ(phones->list().size(), 1u);
     }
@@ -204,6 +207,89 @@ TEST(PairingRules, NamesAreCutAndALaterHelloEarnsNoSecondKey) {
               R"(reply {"serverName":"Studio","type":"connected"})");
     EXPECT_EQ(describe(pairing.on_disconnect()),
               R"(reply {"message":"Disconnected on the computer","type":"error"} | close)");
+}
+
+// Phones of one model and browser say the same name: each is shown by a name of its own, and a
+// phone that comes back keeps the one it had.
+TEST(PairingRules, PhonesOfOneNameAreToldApartAndKeepTheirNumbers) {
+    auto phones = std::make_shared<PhoneBook>();
+    phones->remember(Remember{Remember::What::device_key, Phone{"10.0.0.1", "Pixel 8 (Chrome)"}, "a", "00"});
+    phones->remember(Remember{Remember::What::device_key, Phone{"10.0.0.2", "Pixel 8 (Chrome) 2"}, "b", "00"});
+    phones->remember_address(Phone{"10.0.0.5", "Galaxy 2"});
+    auto connected = std::make_shared<ConnectedPhones>();
+    const std::string pixel = R"j({"type":"hello","device_name":"Pixel 8 (Chrome)"})j";
+    const auto by_key = [](std::string id) {
+        return PageCredential{PageCredential::Proven::device_key, std::move(id), {}, {}};
+    };
+    const PageCredential by_secret{PageCredential::Proven::pairing_secret, {}, "n", "k"};
+    struct Row {
+        const char* name;
+        std::string ip;
+        std::optional<PageCredential> sealed;
+        std::string hello;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"the first of its name keeps it", "10.0.0.1", by_key("a"), pixel, "Pixel 8 (Chrome)"},
+        {"the second comes back as the second", "10.0.0.2", by_key("b"), pixel, "Pixel 8 (Chrome) 2"},
+        {"a new one gets the first free number", "10.0.0.3", by_secret, pixel, "Pixel 8 (Chrome) 3"},
+        {"a new name is left as it is", "10.0.0.3", by_secret, R"({"type":"hello","device_name":"Pixel 9"})",
+         "Pixel 9"},
+        {"an app phone remembered with its number keeps it", "10.0.0.5", std::nullopt,
+         R"({"type":"hello","device_name":"Galaxy"})", "Galaxy 2"},
+        {"another app phone of that name takes the name itself", "10.0.0.6", std::nullopt,
+         R"({"type":"hello","device_name":"Galaxy"})", "Galaxy"},
+        {"a number the phone asks for itself counts as taken", "10.0.0.6", std::nullopt,
+         R"({"type":"hello","device_name":"Galaxy 2"})", "Galaxy 2 2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pairing pairing(row.ip, "Studio", Trust{nullptr, phones, connected});
+        if (row.sealed) pairing.on_sealed(*row.sealed);
+        const auto actions = pairing.on_message(parse_client_message(row.hello));
+        EXPECT_EQ(pairing.phone().device_name, row.shown);
+        if (actions.ask_user) {
+            EXPECT_EQ(actions.ask_user->device_name, row.shown);
+        }
+    }
+    // The app phone remembered as "Galaxy 2" is still let in without a prompt.
+    Pairing galaxy("10.0.0.5", "Studio", Trust{nullptr, phones, connected});
+    EXPECT_EQ(describe(galaxy.on_message(parse_client_message(R"({"type":"hello","device_name":"Galaxy"})"))),
+              R"(seen by address | start worker | reply {"serverName":"Studio","type":"connected"})");
+
+    // Connected phones count too; one that comes back while its old link is still listed does
+    // not count against itself.
+    const auto first = connected->add(Phone{"10.0.0.3", "Pixel 8 (Chrome) 3"}, [] {});
+    const auto stale = connected->add(Phone{"10.0.0.2", "Pixel 8 (Chrome) 2"}, [] {});
+    Pairing newcomer("10.0.0.4", "Studio", Trust{nullptr, phones, connected});
+    newcomer.on_sealed(by_secret);
+    newcomer.on_message(parse_client_message(pixel));
+    EXPECT_EQ(newcomer.phone().device_name, "Pixel 8 (Chrome) 4");
+    Pairing back("10.0.0.2", "Studio", Trust{nullptr, phones, connected});
+    back.on_sealed(by_key("b"));
+    back.on_message(parse_client_message(pixel));
+    EXPECT_EQ(back.phone().device_name, "Pixel 8 (Chrome) 2");
+    connected->remove(first);
+    connected->remove(stale);
+}
+
+// A button's modifiers are the page's alone: the phone app's button message is performed as it
+// always was, whatever members it carries.
+TEST(PairingRules, OnlyAPagesButtonsCarryModifiers) {
+    const std::string ctrl_click =
+        R"({"type":"mouse_button","button":"left","action":"click","modifiers":["ctrl"]})";
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "page" : "app");
+        Pairing pairing("10.0.0.7", "Studio", Trust{});
+        if (sealed) pairing.on_sealed(PageCredential{PageCredential::Proven::pairing_secret, {}, "1d", "k3y"});
+        const auto let_in = pairing.on_message(parse_client_message(hello));
+        if (!sealed) pairing.on_verdict(Verdict::allowed);
+        EXPECT_EQ(pairing.stage(), PairingStage::paired) << describe(let_in);
+        const auto actions = pairing.on_message(parse_client_message(ctrl_click));
+        ASSERT_TRUE(actions.queue);
+        const auto& button = std::get<ClientMessage::MouseButton>(actions.queue->kind);
+        EXPECT_EQ(button.modifiers, sealed ? std::vector<std::string>{"ctrl"} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

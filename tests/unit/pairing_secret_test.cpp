@@ -13,7 +13,7 @@ namespace {
 TEST(PairingSecretRules, OneUseEachOneAddressEachAndTenMinutesAtMost) {
     int made = 0;
     PairingSecret::Clock::time_point now{};
-    PairingSecret secret([&] { return "s" + std::to_string(++made); }, [&] { return now; });
+    PairingSecret secret([&] { return std::string("s").append(std::to_string(++made)); }, [&] { return now; });
     struct Step {
         const char* what;
         std::optional<std::string> address;  // shown in the window, or nothing

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fake/fake_platform.h"
 #include "input/motion.h"
@@ -125,6 +128,47 @@ TEST_F(PointerWorker, MouseButtonsMapEachAction) {
     EXPECT_EQ(take(), (std::vector<platform::fake::Event>{{0, Kind::press, 0, 0, Button::left},
                                                           {0, Kind::release, 0, 0, Button::middle},
                                                           {0, Kind::click, 0, 0, Button::right}}));
+}
+
+// The page's modifiers on a button: held around a click, or from a press to its release or the
+// phone's going, pressed in order and released in reverse; unknown names and repeats left out.
+TEST_F(PointerWorker, ButtonModifiersAreHeldAroundTheClickAndReleasedAfter) {
+    using M = Modifier;
+    const auto hold = [](Modifiers m) {
+        return platform::fake::Event{.kind = Kind::hold_modifiers, .modifiers = std::move(m)};
+    };
+    const auto button = [](Kind kind, Button b = Button::left) { return platform::fake::Event{0, kind, 0, 0, b}; };
+    using Events = std::vector<platform::fake::Event>;
+    const auto message = [](MouseAction action, std::vector<std::string> names, MouseButton b = MouseButton::left) {
+        return ClientMessage::MouseButton{b, action, std::move(names)};
+    };
+
+    send(message(MouseAction::click, {"ctrl"}));
+    EXPECT_EQ(take(), (Events{hold({M::control}), button(Kind::click), hold({})}));
+
+    send(message(MouseAction::click, {"Shift", "fn?", "super", "shift", "alt"}, MouseButton::right));
+    EXPECT_EQ(take(), (Events{hold({M::shift, M::super, M::option}), button(Kind::click, Button::right), hold({})}));
+
+    send(message(MouseAction::click, {}));
+    send(message(MouseAction::click, {"nothing"}));
+    EXPECT_EQ(take(), (Events{button(Kind::click), button(Kind::click)}));
+
+    // A press holds them until its release; a click meanwhile adds its own and gives them back.
+    send(message(MouseAction::down, {"ctrl"}));
+    send(message(MouseAction::click, {"shift"}, MouseButton::right));
+    send(message(MouseAction::up, {}));
+    EXPECT_EQ(take(), (Events{hold({M::control}), button(Kind::press), hold({M::control, M::shift}),
+                              button(Kind::click, Button::right), hold({M::control}), button(Kind::release),
+                              hold({})}));
+    EXPECT_TRUE(worker.held_modifiers.empty());
+
+    // A phone that goes mid-press leaves neither the button nor the modifier down.
+    send(message(MouseAction::down, {"alt"}));
+    take();
+    release_held_buttons(worker);
+    EXPECT_EQ(take(), (Events{button(Kind::release), hold({})}));
+    release_held_buttons(worker);
+    EXPECT_TRUE(take().empty());
 }
 
 TEST_F(PointerWorker, ExtremeDeltasSaturateAndCarryOnlyTheFraction) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "protocol/protocol.h"
 
@@ -416,6 +417,36 @@ TEST(HelloMembers, ThePagesMembersAreReadAndOthersKeepTheirOldMeaning) {
     EXPECT_TRUE(parse_client_message(R"({"type":"zoom","delta":1,"proof":"x","pairing_secret":3})"));
     // Only the key's public name is ever sent, and only inside the page's channel.
     EXPECT_EQ(connected_reply_with_device_id("Mac", "id1"), R"({"deviceId":"id1","serverName":"Mac","type":"connected"})");
+}
+
+TEST(ButtonModifiers, ThePagesListIsReadAndAnythingElseCountsAsAbsent) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> modifiers;
+    };
+    const Row rows[] = {
+        {R"({"type":"mouse_button","button":"left","action":"click"})", {}},
+        {R"(["mouse_button","left","click"])", {}},
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":["ctrl","Shift"]})", {"ctrl", "Shift"}},
+        {R"({"modifiers":["ctrl"],"action":"down","button":"left","type":"mouse_button"})", {"ctrl"}},
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":[]})", {}},
+        // Another JSON type, or a list holding one, is no list of names: the click as it always was.
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":"ctrl"})", {}},
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":["ctrl",1]})", {}},
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":[{"ctrl":null}]})", {}},
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":null})", {}},
+        // Given twice, it is not trusted either way.
+        {R"({"type":"mouse_button","button":"left","action":"click","modifiers":["alt"],"modifiers":["alt"]})", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto decoded = parse_client_message(row.text);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(std::get<ClientMessage::MouseButton>(decoded->kind).modifiers, row.modifiers);
+    }
+    // Other kinds ignore the member, and the message's own faults are still found.
+    EXPECT_TRUE(parse_client_message(R"({"type":"key_tap","key":"a","modifiers":["ctrl"]})"));
+    EXPECT_FALSE(parse_client_message(R"({"type":"mouse_button","button":"Left","action":"click","modifiers":[]})"));
 }
 
 }  // namespace

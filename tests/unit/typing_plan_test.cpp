@@ -4,6 +4,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/keysyms/key_tables.h"
 #include "platform/keysyms/typing_plan.h"
@@ -90,6 +92,35 @@ TEST(TypingPlan, RefusesBeforeSendingAnything) {
         ASSERT_FALSE(plan.ok()) << c.error;
         EXPECT_EQ(plan.error().message, c.error);
     }
+}
+
+TEST(TypingPlan, HeldModifiersChangeByReleasingTheNewestFirstAndPressingInOrder) {
+    using X = XModifier;
+    using List = std::vector<XModifier>;
+    struct Case {
+        List held, wanted;
+        ModifierChange change;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{}, {X::control, X::shift}, {{}, {X::control, X::shift}}},
+        {{X::control, X::shift}, {}, {{X::shift, X::control}, {}}},
+        {{X::control}, {X::control, X::super}, {{}, {X::super}}},
+        {{X::control, X::super}, {X::control}, {{X::super}, {}}},
+        {{X::alt, X::control}, {X::shift, X::control, X::shift}, {{X::alt}, {X::shift}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(change_modifiers(c.held, c.wanted), c.change);
+}
+
+TEST(TypingPlan, SuperIsItsOwnKey) {
+    const auto find = [](Keysym keysym) -> std::optional<KeyPlace> {
+        if (keysym == XKB_KEY_Super_L) return KeyPlace{133, false};
+        if (keysym == XKB_KEY_Control_L) return KeyPlace{37, false};
+        return std::nullopt;
+    };
+    EXPECT_EQ(modifier_key(XModifier::super, find), 133u);
+    EXPECT_EQ(x_modifier_for(Modifier::super), XModifier::super);
+    EXPECT_EQ(x_modifier_for(Modifier::command), XModifier::control);
 }
 
 TEST(TypingPlan, LinuxZoomStepsAreControlWithPlusAndMinus) {

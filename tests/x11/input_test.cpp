@@ -204,6 +204,34 @@ TEST_F(X11Input, HeldButtonsStayDownUntilReleased) {
     EXPECT_TRUE(eventually([&] { return buttons_are(0); }));
 }
 
+// The page's modifiers on a button are real modifier keys, held from the press to the release
+// (Super as Super, Mod4 here) and let go of when the phone goes or the device closes.
+TEST_F(X11Input, ButtonModifiersAreHeldKeysReleasedOnEveryWayOut) {
+    constexpr unsigned int modifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+    const auto modifiers_are = [&](unsigned int mask) { return (pointer().mask & modifiers) == mask; };
+    warp(50, 50);
+    InputWorker worker;
+    worker.device = std::move(device);
+    const auto button = [&](MouseAction action, std::vector<std::string> names) {
+        worker.handle(ClientMessage{ClientMessage::MouseButton{MouseButton::left, action, std::move(names)}});
+    };
+    button(MouseAction::down, {"ctrl", "super"});
+    EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask) && modifiers_are(ControlMask | Mod4Mask); }));
+    button(MouseAction::up, {});
+    EXPECT_TRUE(eventually([&] { return buttons_are(0) && modifiers_are(0); }));
+
+    button(MouseAction::click, {"shift"});
+    button(MouseAction::down, {"alt"});
+    EXPECT_TRUE(eventually([&] { return buttons_are(Button1Mask) && modifiers_are(Mod1Mask); }));
+    release_held_buttons(worker);
+    EXPECT_TRUE(eventually([&] { return buttons_are(0) && modifiers_are(0); }));
+
+    ASSERT_TRUE(worker.device->hold_modifiers({Modifier::control}));
+    EXPECT_TRUE(eventually([&] { return modifiers_are(ControlMask); }));
+    worker.device.reset();
+    EXPECT_TRUE(eventually([&] { return modifiers_are(0); }));
+}
+
 TEST_F(X11Input, WheelClicksFollowTheMacSigns) {
     const Window window = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 0, 0, 640, 480, 0, 0, 0);
     XSelectInput(observer, window, ButtonPressMask | StructureNotifyMask);

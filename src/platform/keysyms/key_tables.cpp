@@ -51,6 +51,7 @@ std::optional<XModifier> x_modifier_for(Modifier modifier) {
         case Modifier::control: return XModifier::control;
         case Modifier::option: return XModifier::alt;
         case Modifier::shift: return XModifier::shift;
+        case Modifier::super: return XModifier::super;
         case Modifier::fn: return std::nullopt;
     }
     return std::nullopt;

@@ -17,13 +17,13 @@ namespace tovarek {
 using Keysym = unsigned long;  // the same value as X11's KeySym
 
 // The X modifier keys we press; the order is the order of pressing.
-enum class XModifier { control, alt, shift };
+enum class XModifier { control, alt, shift, super };
 
 // The keysym for a macOS virtual key code; nothing for codes without one (fn among them).
 std::optional<Keysym> keysym_for_key_code(MacKeyCode code);
 
 // "command down" and "control down" both become Control: copy and paste are Control
-// shortcuts on Linux. "fn down" has no X counterpart and gives nothing.
+// shortcuts on Linux; Super is Super. "fn down" has no X counterpart and gives nothing.
 std::optional<XModifier> x_modifier_for(Modifier modifier);
 
 // The X modifiers of a using list, in order, each at most once.

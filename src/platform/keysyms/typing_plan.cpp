@@ -12,6 +12,7 @@ std::pair<Keysym, Keysym> modifier_keysyms(XModifier modifier) {
     case XModifier::control: return {XKB_KEY_Control_L, XKB_KEY_Control_R};
     case XModifier::alt: return {XKB_KEY_Alt_L, XKB_KEY_Alt_R};
     case XModifier::shift: return {XKB_KEY_Shift_L, XKB_KEY_Shift_R};
+    case XModifier::super: return {XKB_KEY_Super_L, XKB_KEY_Super_R};
     }
     return {XKB_KEY_Control_L, XKB_KEY_Control_R};
 }
@@ -24,6 +25,20 @@ std::optional<std::uint32_t> modifier_key(XModifier modifier, const FindKey& fin
         if (const auto place = find_key(keysym); place && !place->shifted) return place->keycode;
     }
     return std::nullopt;
+}
+
+ModifierChange change_modifiers(const std::vector<XModifier>& held, const std::vector<XModifier>& wanted) {
+    const auto in = [](const std::vector<XModifier>& list, XModifier m) {
+        return std::find(list.begin(), list.end(), m) != list.end();
+    };
+    ModifierChange change;
+    for (auto m = held.rbegin(); m != held.rend(); ++m) {
+        if (!in(wanted, *m)) change.release.push_back(*m);
+    }
+    for (const XModifier m : wanted) {
+        if (!in(held, m) && !in(change.press, m)) change.press.push_back(m);
+    }
+    return change;
 }
 
 Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::vector<XModifier>& modifiers,

@@ -59,4 +59,14 @@ Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::ve
 // The key a modifier is pressed with: its left key, else its right one, either without Shift.
 std::optional<std::uint32_t> modifier_key(XModifier modifier, const FindKey& find_key);
 
+// The way from the modifiers held to those wanted around a click: the ones no longer wanted
+// released, newest first, then the new ones pressed in the order wanted. Held ones still
+// wanted stay down untouched.
+struct ModifierChange {
+    std::vector<XModifier> release;
+    std::vector<XModifier> press;
+    bool operator==(const ModifierChange&) const = default;
+};
+ModifierChange change_modifiers(const std::vector<XModifier>& held, const std::vector<XModifier>& wanted);
+
 }  // namespace tovarek::platform

@@ -98,7 +98,8 @@ std::uint64_t key_flags(const Modifiers& modifiers) {
     std::uint64_t flags = 0;
     for (const Modifier modifier : modifiers) {
         switch (modifier) {
-        case Modifier::command: flags |= flag_command; break;
+        case Modifier::command:
+        case Modifier::super: flags |= flag_command; break;
         case Modifier::control: flags |= flag_control; break;
         case Modifier::option: flags |= flag_option; break;
         case Modifier::shift: flags |= flag_shift; break;

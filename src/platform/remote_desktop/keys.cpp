@@ -27,6 +27,7 @@ std::uint32_t modifier_keysym(XModifier modifier) {
     case XModifier::control: return XKB_KEY_Control_L;
     case XModifier::alt: return XKB_KEY_Alt_L;
     case XModifier::shift: return XKB_KEY_Shift_L;
+    case XModifier::super: return XKB_KEY_Super_L;
     }
     return XKB_KEY_Control_L;
 }

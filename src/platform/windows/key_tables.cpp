@@ -73,6 +73,7 @@ std::optional<VirtualKey> modifier_key_for(Modifier modifier) {
     case Modifier::control: return vk_control;
     case Modifier::option: return vk_menu;
     case Modifier::shift: return vk_shift;
+    case Modifier::super: return 0x5B;  // the left Windows key
     case Modifier::fn: return std::nullopt;
     }
     return std::nullopt;

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/x11/xcb_reply.h"
 #include <thread>
 
 namespace tovarek::platform::x11 {
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 void change_mapping(xcb_connection_t* connection, std::uint8_t first, std::size_t count, int per_keycode,
                     const std::vector<xcb_keysym_t>& syms) {
@@ -21,16 +19,17 @@ void change_mapping(xcb_connection_t* connection, std::uint8_t first, std::size_
 }  // namespace
 
 bool sync(xcb_connection_t* connection) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> reply(
+    XcbReply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return reply != nullptr;
 }
 
 BorrowedKeys::BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                           std::size_t levels)
+                           LatenessGauge& gauge, std::size_t levels)
     : connection_(connection),
       lock_(lock),
       pressed_(pressed),
+      gauge_(gauge),
       levels_(std::clamp<std::size_t>(levels, 1, 2)),
       spare_(keymap.spare),
       unconfirmed_(keymap.spare.size() * levels_, false),
@@ -51,7 +50,7 @@ Result<std::vector<KeyPlace>> BorrowedKeys::bind(const std::vector<Keysym>& keys
     }
     if (!changed.empty()) {
         confirm_presses();
-        std::this_thread::sleep_until(rebind_allowed_at(slots_, changed, settle_time));
+        settle(changed);
         std::vector<std::size_t> keys;
         for (const std::size_t slot : changed) {
             if (std::find(keys.begin(), keys.end(), slot / levels_) == keys.end()) keys.push_back(slot / levels_);
@@ -96,7 +95,7 @@ void BorrowedKeys::give_back() {
     }
     if (lent.empty()) return;
     confirm_presses();
-    std::this_thread::sleep_until(rebind_allowed_at(slots_, lent, settle_time));
+    settle(lent);
     for (const std::size_t slot : lent) slots_[slot].lent.reset();
     write(keys);
     sync(connection_);
@@ -114,6 +113,24 @@ void BorrowedKeys::confirm_presses() {
         pressed_[spare_[slot / levels_]] = now;
         unconfirmed_[slot] = false;
     }
+}
+
+void BorrowedKeys::settle(const std::vector<std::size_t>& changed) {
+    // The first wait after a quiet spell has no sample yet: a short one measures the machine
+    // before the settle time is chosen (the first text in a fresh application is the slowest).
+    // Keys that need no wait at all, however late the machine (never pressed, or longer ago than
+    // the longest settle time), cost no measurement.
+    if (rebind_allowed_at(slots_, changed, settle_for(LendingClock::duration::max())) <= LendingClock::now()) return;
+    if (!gauge_.measured(LendingClock::now())) sleep_noting(LendingClock::now() + std::chrono::milliseconds{1});
+    const auto until = rebind_allowed_at(slots_, changed, settle_for(gauge_.lateness(LendingClock::now())));
+    if (until > LendingClock::now()) sleep_noting(until);
+}
+
+void BorrowedKeys::sleep_noting(LendingClock::time_point until) {
+    std::this_thread::sleep_until(until);
+    // How late the wake-up came: a sample of how long this machine keeps a ready thread waiting.
+    const auto now = LendingClock::now();
+    gauge_.note(now - until, now);
 }
 
 std::vector<Keysym> BorrowedKeys::keysyms_for(std::size_t key) const {
@@ -149,7 +166,7 @@ Result<void> restore_left_behind(xcb_connection_t* connection, const std::vector
     const xcb_setup_t* setup = xcb_get_setup(connection);
     for (const auto& r : records) {
         if (r.keycode < setup->min_keycode || r.keycode > setup->max_keycode) continue;
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeReply> reply(xcb_get_keyboard_mapping_reply(
+        XcbReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, r.keycode, 1), nullptr));
         if (!reply || reply->keysyms_per_keycode < 1) return Error{"cannot read the keymap"};
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());

@@ -17,11 +17,6 @@
 
 namespace tovarek::platform::x11 {
 
-// How long applications get to read a temporary binding: they fetch the keymap when
-// they handle the MappingNotify, which may come well after our key events were sent.
-// 100 ms lost characters in xterm on a busy machine; 300 ms did not.
-inline constexpr std::chrono::milliseconds settle_time{300};
-
 // Waits until the server has carried out every request sent so far. False when the connection
 // is broken.
 bool sync(xcb_connection_t* connection);
@@ -35,8 +30,9 @@ public:
     // The lock must be held for as long as this lives; its record is kept up to date. levels: 2
     // to lend each keycode one keysym plain and another with Shift (the keymap must have a
     // Shift key, and Shift must not be held for the whole text), 1 for one keysym on every level.
+    // gauge: how late things run on this machine, kept by the keyboard from one text to the next.
     BorrowedKeys(xcb_connection_t* connection, const Keymap& keymap, KeymapLock& lock, PressTimes& pressed,
-                 std::size_t levels);
+                 LatenessGauge& gauge, std::size_t levels);
     ~BorrowedKeys();  // gives the keycodes back, also when typing stopped half-way
     BorrowedKeys(const BorrowedKeys&) = delete;
     BorrowedKeys& operator=(const BorrowedKeys&) = delete;
@@ -46,7 +42,7 @@ public:
 
     // Where each of keysyms (distinct, at most capacity()) is typed. A level that carries the
     // keysym already keeps it; the others are bound least recently used first, none sooner than
-    // a settle time after the server carried out its last press. A keycode with one keysym lent
+    // a settle time (settle_for the gauge's lateness) after the server carried out its last press. A keycode with one keysym lent
     // carries it on every level, so that neither Shift nor a client's case conversion changes it.
     Result<std::vector<KeyPlace>> bind(const std::vector<Keysym>& keysyms);
 
@@ -59,6 +55,10 @@ public:
 private:
     // Waits for the server to carry out the presses sent so far and stamps them with that moment.
     void confirm_presses();
+    // Waits until the keys at the indexes may be bound anew.
+    void settle(const std::vector<std::size_t>& changed);
+    // Sleeps until then and notes how late it woke.
+    void sleep_noting(LendingClock::time_point until);
     // The keysyms a spare keycode carries with its slots as they stand: its originals when none is lent.
     std::vector<Keysym> keysyms_for(std::size_t key) const;
     // Rebinds the spare keycodes at the indexes, one request per run of adjacent keycodes.
@@ -67,6 +67,7 @@ private:
     xcb_connection_t* connection_;
     KeymapLock& lock_;
     PressTimes& pressed_;
+    LatenessGauge& gauge_;
     std::size_t levels_;
     std::vector<std::uint8_t> spare_;
     std::vector<std::vector<Keysym>> original_;  // each spare keycode's keysyms before

@@ -53,6 +53,7 @@ public:
     // The server may drop what a closing connection sent last (the releases of held buttons):
     // one round trip first makes sure it has carried all of it out.
     ~XTestInput() override {
+        (void)keyboard_.hold({});  // the worker has released them already; this is the last way out
         std::free(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
     }
 
@@ -105,6 +106,7 @@ public:
         return keyboard_.type(text, modifiers);
     }
     Result<void> delete_backward(std::uint64_t count) override { return keyboard_.delete_backward(count); }
+    Result<void> hold_modifiers(const Modifiers& modifiers) override { return keyboard_.hold(modifiers); }
 
 private:
     // XTest's fake motion: detail 1 makes it relative to where the pointer is.

@@ -35,4 +35,36 @@ LendingClock::time_point rebind_allowed_at(const std::vector<SpareKey>& spare, c
     return latest == LendingClock::time_point{} ? latest : latest + settle;
 }
 
+LendingClock::duration settle_for(LendingClock::duration lateness) {
+    // 300 ms kept xterm right on a quiet machine where 100 ms did not. A quiet machine wakes a
+    // sleeper within a fraction of a millisecond: up to 2 ms counts as none, so that ordinary
+    // typing waits no longer than it did. Under a load of 10 to 16 on two cores our wake-ups came
+    // 15 to 80 ms late while a terminal with keys to draw stalled for 0.8 to 1.4 s: twenty times
+    // the lateness covers most of that.
+    constexpr LendingClock::duration base = std::chrono::milliseconds{300};
+    constexpr LendingClock::duration slack = std::chrono::milliseconds{2};
+    constexpr LendingClock::duration cap = std::chrono::seconds{3};
+    constexpr int per_lateness = 20;
+    if (lateness <= slack) return base;
+    if (lateness - slack >= (cap - base) / per_lateness) return cap;
+    return base + per_lateness * (lateness - slack);
+}
+
+void LatenessGauge::note(LendingClock::duration late, LendingClock::time_point at) {
+    while (!samples_.empty() && (samples_.front().first + window <= at || samples_.size() >= kept)) samples_.pop_front();
+    samples_.emplace_back(at, std::max(late, LendingClock::duration::zero()));
+}
+
+bool LatenessGauge::measured(LendingClock::time_point now) const {
+    return !samples_.empty() && samples_.back().first + window > now;
+}
+
+LendingClock::duration LatenessGauge::lateness(LendingClock::time_point now) const {
+    LendingClock::duration largest{};
+    for (const auto& [at, late] : samples_) {
+        if (at + window > now) largest = std::max(largest, late);
+    }
+    return largest;
+}
+
 }  // namespace tovarek::platform::x11

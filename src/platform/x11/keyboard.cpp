@@ -13,6 +13,10 @@
 namespace tovarek::platform::x11 {
 namespace {
 
+void fake_key(xcb_connection_t* connection, std::uint8_t type, std::uint32_t keycode) {
+    xcb_test_fake_input(connection, type, static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
 // Keys pressed through XTest; whatever is still down is released on the way out.
 class HeldKeys {
 public:
@@ -35,9 +39,7 @@ public:
     }
 
 private:
-    void fake(std::uint8_t type, std::uint32_t keycode) {
-        xcb_test_fake_input(connection_, type, static_cast<std::uint8_t>(keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
+    void fake(std::uint8_t type, std::uint32_t keycode) { fake_key(connection_, type, keycode); }
 
     xcb_connection_t* connection_;
     std::vector<std::uint32_t> held_;
@@ -82,7 +84,7 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
                                      [](const TypingBatch& batch) { return !batch.borrowed.empty(); });
     {
         // Declared before the held keys, so that keys are released before the keymap is restored.
-        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, levels);
+        BorrowedKeys borrowed(connection_, map, *lock_, press_times_, lateness_, levels);
         // The lent keycodes change the keymap: it is read again next time (map is not used below).
         if (borrows) keymap_.reset();
         HeldKeys held(connection_);
@@ -102,6 +104,36 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
             xcb_flush(connection_);
         }
     }
+    if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
+    return {};
+}
+
+Result<void> Keyboard::hold(const Modifiers& modifiers) {
+    std::vector<XModifier> held;
+    for (const auto& [modifier, keycode] : held_modifiers_) held.push_back(modifier);
+    const ModifierChange change = change_modifiers(held, x_modifiers_for(modifiers));
+    // Every new key is found before anything is sent: a modifier the keymap lacks holds nothing more.
+    std::vector<std::pair<XModifier, std::uint32_t>> pressed;
+    if (!change.press.empty()) {
+        const Keymap& map = *TRY(current_keymap());
+        const auto find = [&map](Keysym keysym) { return find_keysym(map, keysym); };
+        for (const XModifier modifier : change.press) {
+            const auto keycode = modifier_key(modifier, find);
+            if (!keycode) return Error{"the keymap has no key for a requested modifier"};
+            pressed.emplace_back(modifier, *keycode);
+        }
+    }
+    for (const XModifier modifier : change.release) {
+        const auto at = std::find_if(held_modifiers_.begin(), held_modifiers_.end(),
+                                     [modifier](const auto& entry) { return entry.first == modifier; });
+        fake_key(connection_, XCB_KEY_RELEASE, at->second);
+        held_modifiers_.erase(at);
+    }
+    for (const auto& entry : pressed) {
+        fake_key(connection_, XCB_KEY_PRESS, entry.second);
+        held_modifiers_.push_back(entry);
+    }
+    xcb_flush(connection_);
     if (xcb_connection_has_error(connection_)) return Error{"the X connection is broken"};
     return {};
 }

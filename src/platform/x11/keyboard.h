@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -36,6 +37,9 @@ public:
     // Types keysyms with the modifiers held.
     Result<void> type_keysyms(const std::vector<Keysym>& keysyms, const Modifiers& modifiers);
 
+    // Holds exactly these modifiers down until the next call (InputDevice::hold_modifiers).
+    Result<void> hold(const Modifiers& modifiers);
+
 private:
     // The keymap as it is now: read again after the server said it changed.
     Result<const Keymap*> current_keymap();
@@ -45,6 +49,9 @@ private:
     std::optional<KeymapLock> lock_;
     std::optional<Keymap> keymap_;
     PressTimes press_times_{};  // when each keycode this keyboard lent was last pressed
+    LatenessGauge lateness_;    // how late things have run lately, for the settle time
+    // The modifiers hold() keeps down, in the order pressed, with their keycodes.
+    std::vector<std::pair<XModifier, std::uint32_t>> held_modifiers_;
 };
 
 }  // namespace tovarek::platform::x11

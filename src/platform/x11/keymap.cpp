@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/x11/xcb_reply.h"
+
 namespace tovarek::platform::x11 {
 namespace {
 
 constexpr Keysym no_symbol = 0;
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 // The two first-group levels of a key, with the core rule that a lone keysym with a case
 // stands for its lower case plain and its upper case shifted.
@@ -35,9 +33,9 @@ Result<Keymap> read_keymap(xcb_connection_t* connection) {
     const int count = setup->max_keycode - setup->min_keycode + 1;
     const auto mapping_cookie = xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count));
     const auto modifiers_cookie = xcb_get_modifier_mapping(connection);
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeReply> mapping(
+    XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
         xcb_get_keyboard_mapping_reply(connection, mapping_cookie, nullptr));
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeReply> modifiers(
+    XcbReply<xcb_get_modifier_mapping_reply_t> modifiers(
         xcb_get_modifier_mapping_reply(connection, modifiers_cookie, nullptr));
     if (!mapping || !modifiers || mapping->keysyms_per_keycode < 1) return Error{"cannot read the keymap"};
     keymap.keysyms_per_keycode = mapping->keysyms_per_keycode;
