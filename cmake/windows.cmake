@@ -40,6 +40,7 @@ add_library(tovarek_core STATIC
   ${src}/core/phone_book.cpp
   ${src}/core/phone_book_file_windows.cpp
   ${src}/core/phone_book_format.cpp
+  ${src}/core/phone_names.cpp
   ${src}/core/private_file_windows.cpp
   ${src}/core/process_common.cpp
   ${src}/core/process_windows.cpp
