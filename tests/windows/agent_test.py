@@ -80,7 +80,10 @@ class Agent:
         wait_for(lambda: self.process.poll() is not None or e2e.port_accepts(e2e.WEBSOCKET_PORT),
                  "the agent's WebSocket port")
         assert self.process.poll() is None, f"the agent ended: {self.text()}"
-        self.window = wait_for(lambda: agent_windows(self.display), "the agent's window")[0]
+        try:
+            self.window = wait_for(lambda: agent_windows(self.display), "the agent's window")[0]
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the agent said: {self.text()!r}") from None
 
     def text(self):
         self.output.flush()
