@@ -17,23 +17,7 @@ add_library(tovarek_input STATIC
 target_link_libraries(tovarek_input PUBLIC tovarek_core tovarek_protocol)
 
 # link: the WebSocket server and the touchpad page it serves, compiled in.
-set(page_dir ${PROJECT_SOURCE_DIR}/assets/page)
-set(page_files index_html=${page_dir}/index.html touchpad_css=${page_dir}/touchpad.css
-    touchpad_js=${page_dir}/touchpad.js pairing_js=${page_dir}/pairing.js
-    sha256_js=${page_dir}/vendor/sha256.js nacl_js=${page_dir}/vendor/nacl-fast.js manifest=${page_dir}/manifest.webmanifest
-    icon_png=${PROJECT_SOURCE_DIR}/assets/icon.png)
-set(embedded_page ${CMAKE_BINARY_DIR}/embedded_page.cpp)
-string(REPLACE ";" "$<SEMICOLON>" page_entries "${page_files}")
-set(page_paths ${page_files})
-list(TRANSFORM page_paths REPLACE "^[a-z0-9_]+=" "")
-add_custom_command(
-  OUTPUT ${embedded_page}
-  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${embedded_page} "-DENTRIES=${page_entries}"
-          -DHEADER=link/page_files.h -DNAMESPACE=tovarek::page_files -P ${PROJECT_SOURCE_DIR}/assets/embed.cmake
-  DEPENDS ${page_paths} ${PROJECT_SOURCE_DIR}/assets/embed.cmake
-  COMMENT "Embedding the touchpad page"
-  VERBATIM)
-
+include(${PROJECT_SOURCE_DIR}/cmake/embedded_files.cmake)
 add_library(tovarek_link STATIC
   ${src}/link/admission.cpp
   ${src}/link/connection.cpp
@@ -63,17 +47,6 @@ set_source_files_properties(${src}/app/command_line.cpp PROPERTIES
 # ui: the window: Dear ImGui, stb_image, GLFW and OpenGL (cmake/windows_dependencies.cmake).
 add_library(stb STATIC ${PROJECT_SOURCE_DIR}/cmake/stb_image.c)
 target_compile_options(stb PRIVATE -w)
-set(assets_dir ${PROJECT_SOURCE_DIR}/assets)
-set(embedded_assets ${CMAKE_BINARY_DIR}/embedded_assets.cpp)
-add_custom_command(
-  OUTPUT ${embedded_assets}
-  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${embedded_assets}
-          "-DENTRIES=app_icon_png=${assets_dir}/icon.png$<SEMICOLON>header_icon_png=${assets_dir}/header-icon.png"
-          -P ${assets_dir}/embed.cmake
-  DEPENDS ${assets_dir}/icon.png ${assets_dir}/header-icon.png ${assets_dir}/embed.cmake
-  COMMENT "Embedding the application icon and the header image"
-  VERBATIM)
-
 add_library(tovarek_ui STATIC
   ${src}/ui/address_choice.cpp
   ${src}/ui/app.cpp
