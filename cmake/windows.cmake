@@ -26,6 +26,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows_dependencies.cmake)
 
 set(src ${PROJECT_SOURCE_DIR}/src)
 
+# Our libraries compile a few sources at a time, as on Linux (the third-party ones above keep
+# their own builds): the Windows layer of `make test` builds all of them from scratch.
+set(CMAKE_UNITY_BUILD ON)
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+
 # The layers as on Linux and macOS (src/CMakeLists.txt), with each system-specific piece's
 # Windows source (name_windows.cpp) in place of its POSIX one.
 add_library(tovarek_core STATIC
@@ -40,6 +45,7 @@ add_library(tovarek_core STATIC
   ${src}/core/phone_book.cpp
   ${src}/core/phone_book_file_windows.cpp
   ${src}/core/phone_book_format.cpp
+  ${src}/core/phone_names.cpp
   ${src}/core/private_file_windows.cpp
   ${src}/core/process_common.cpp
   ${src}/core/process_windows.cpp

@@ -7,6 +7,9 @@
 
 namespace tovarek {
 
+// Modules of light margin on each side, as the QR standard asks, so that cameras find the code.
+inline constexpr int qr_quiet_zone = 4;
+
 // A QR code's modules, without the quiet zone around them.
 struct QrCode {
     int size = 0;            // modules per side

@@ -5,17 +5,12 @@
 #include "ui/terminal_input.h"
 
 namespace tovarek {
-namespace {
-
-constexpr int quiet_zone = 4;
-
-}  // namespace
 
 std::string terminal_qr(const QrCode& code, bool colours) {
-    const int side = code.size + 2 * quiet_zone;
+    const int side = code.size + 2 * qr_quiet_zone;
     const auto dark = [&](int x, int y) {
-        x -= quiet_zone;
-        y -= quiet_zone;
+        x -= qr_quiet_zone;
+        y -= qr_quiet_zone;
         return x >= 0 && y >= 0 && x < code.size && y < code.size && code.is_dark(x, y);
     };
     std::string out;

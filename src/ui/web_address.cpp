@@ -13,8 +13,6 @@
 namespace tovarek {
 namespace {
 
-// Modules of light margin on each side, as the QR standard asks, so that cameras find the code.
-constexpr int quiet_zone = 4;
 // Below this many pixels a module is too small for a phone camera at arm's length.
 constexpr float smallest_module = 2.0f;
 constexpr float largest_side_points = 170.0f;
@@ -25,9 +23,9 @@ constexpr Rgb dark{0, 0, 0};
 // coordinates keep the module edges sharp. Dark modules go in runs along each row.
 void draw_qr(const QrCode& code, ImVec2 origin, float module) {
     ImDrawList& list = *ImGui::GetWindowDrawList();
-    const float side = module * static_cast<float>(code.size + 2 * quiet_zone);
+    const float side = module * static_cast<float>(code.size + 2 * qr_quiet_zone);
     list.AddRectFilled(origin, ImVec2(origin.x + side, origin.y + side), to_imu32(light));
-    const float inset = module * quiet_zone;
+    const float inset = module * qr_quiet_zone;
     for (int y = 0; y < code.size; ++y) {
         for (int x = 0; x < code.size;) {
             if (!code.is_dark(x, y)) {
@@ -100,7 +98,7 @@ void web_address_section(const DrawContext& ui, const std::optional<std::string>
     float side = 0.0f;
     float module = 0.0f;
     if (code) {
-        const float modules = static_cast<float>(code->size + 2 * quiet_zone);
+        const float modules = static_cast<float>(code->size + 2 * qr_quiet_zone);
         const float fits = std::min({space.y, ui.pt(largest_side_points), space.x / 2.0f});
         module = std::floor(fits / modules);
         if (module >= smallest_module) side = module * modules;

@@ -11,33 +11,25 @@
 namespace tovarek::windows {
 namespace {
 
-// Windows' own values (winuser.h), spelled out so that the table reads without the header.
-constexpr VirtualKey vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0D, vk_shift = 0x10, vk_control = 0x11,
-                     vk_menu = 0x12, vk_escape = 0x1B, vk_space = 0x20, vk_left = 0x25, vk_up = 0x26,
-                     vk_right = 0x27, vk_down = 0x28, vk_delete = 0x2E, vk_volume_down = 0xAE,
-                     vk_volume_up = 0xAF, vk_media_next = 0xB0, vk_media_previous = 0xB1,
-                     vk_media_play_pause = 0xB3, vk_oem_plus = 0xBB, vk_oem_comma = 0xBC,
-                     vk_oem_minus = 0xBD, vk_oem_period = 0xBE;
-
 // Brightness has no virtual key on Windows: those two codes go through WMI instead.
 constexpr std::array<std::pair<MacKeyCode, VirtualKey>, 17> key_codes{{
-    {MacKeyCode::up, vk_up},
-    {MacKeyCode::down, vk_down},
-    {MacKeyCode::left, vk_left},
-    {MacKeyCode::right, vk_right},
-    {MacKeyCode::tab, vk_tab},
-    {MacKeyCode::escape, vk_escape},
-    {MacKeyCode::return_key, vk_return},
-    {MacKeyCode::space, vk_space},
-    {MacKeyCode::backspace, vk_back},
-    {MacKeyCode::forward_delete, vk_delete},
-    {MacKeyCode::equal, vk_oem_plus},
-    {MacKeyCode::minus, vk_oem_minus},
-    {MacKeyCode::volume_up, vk_volume_up},
-    {MacKeyCode::volume_down, vk_volume_down},
-    {MacKeyCode::media_play_pause, vk_media_play_pause},
-    {MacKeyCode::media_next, vk_media_next},
-    {MacKeyCode::media_previous, vk_media_previous},
+    {MacKeyCode::up, vk::up},
+    {MacKeyCode::down, vk::down},
+    {MacKeyCode::left, vk::left},
+    {MacKeyCode::right, vk::right},
+    {MacKeyCode::tab, vk::tab},
+    {MacKeyCode::escape, vk::escape},
+    {MacKeyCode::return_key, vk::return_key},
+    {MacKeyCode::space, vk::space},
+    {MacKeyCode::backspace, vk::back},
+    {MacKeyCode::forward_delete, vk::delete_key},
+    {MacKeyCode::equal, vk::oem_plus},
+    {MacKeyCode::minus, vk::oem_minus},
+    {MacKeyCode::volume_up, vk::volume_up},
+    {MacKeyCode::volume_down, vk::volume_down},
+    {MacKeyCode::media_play_pause, vk::media_play_pause},
+    {MacKeyCode::media_next, vk::media_next},
+    {MacKeyCode::media_previous, vk::media_previous},
 }};
 
 }  // namespace
@@ -51,17 +43,17 @@ std::optional<VirtualKey> virtual_key_for(MacKeyCode code) {
 
 bool is_extended_key(VirtualKey key) {
     switch (key) {
-    case vk_left:
-    case vk_up:
-    case vk_right:
-    case vk_down:
-    case vk_delete:
+    case vk::left:
+    case vk::up:
+    case vk::right:
+    case vk::down:
+    case vk::delete_key:
     case 0x21:  // Page Up
     case 0x22:  // Page Down
     case 0x23:  // End
     case 0x24:  // Home
     case 0x2D:  // Insert
-    case 0x5B:  // left Windows key
+    case vk::left_windows:
         return true;
     default: return false;
     }
@@ -70,10 +62,10 @@ bool is_extended_key(VirtualKey key) {
 std::optional<VirtualKey> modifier_key_for(Modifier modifier) {
     switch (modifier) {
     case Modifier::command:
-    case Modifier::control: return vk_control;
-    case Modifier::option: return vk_menu;
-    case Modifier::shift: return vk_shift;
-    case Modifier::super: return 0x5B;  // the left Windows key
+    case Modifier::control: return vk::control;
+    case Modifier::option: return vk::menu;
+    case Modifier::shift: return vk::shift;
+    case Modifier::super: return vk::left_windows;
     case Modifier::fn: return std::nullopt;
     }
     return std::nullopt;
@@ -93,12 +85,12 @@ std::optional<LayoutKey> shortcut_key_for(char32_t c) {
     if (c >= U'A' && c <= U'Z') return LayoutKey{static_cast<VirtualKey>(c), true};
     if (c >= U'0' && c <= U'9') return LayoutKey{static_cast<VirtualKey>(c), false};
     switch (c) {
-    case U' ': return LayoutKey{vk_space, false};
+    case U' ': return LayoutKey{vk::space, false};
     case U'+':
-    case U'=': return LayoutKey{vk_oem_plus, false};
-    case U'-': return LayoutKey{vk_oem_minus, false};
-    case U',': return LayoutKey{vk_oem_comma, false};
-    case U'.': return LayoutKey{vk_oem_period, false};
+    case U'=': return LayoutKey{vk::oem_plus, false};
+    case U'-': return LayoutKey{vk::oem_minus, false};
+    case U',': return LayoutKey{vk::oem_comma, false};
+    case U'.': return LayoutKey{vk::oem_period, false};
     default: return std::nullopt;
     }
 }
@@ -112,9 +104,9 @@ Result<std::vector<TypingStep>> typing_steps_for(std::string_view utf8) {
         utf8.remove_prefix(next.length);
         const char32_t c = next.code_point;
         if (c == U'\n' || c == U'\r') {
-            steps.emplace_back(TypedKey{vk_return});
+            steps.emplace_back(TypedKey{vk::return_key});
         } else if (c == U'\t') {
-            steps.emplace_back(TypedKey{vk_tab});
+            steps.emplace_back(TypedKey{vk::tab});
         } else if (no_key_types(c)) {
             continue;  // left out, as on every system; the input worker names it
         } else if (c >= 0x10000) {

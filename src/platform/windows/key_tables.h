@@ -11,10 +11,9 @@
 
 #include "core/result.h"
 #include "core/keys.h"
+#include "platform/windows/virtual_keys.h"
 
 namespace tovarek::windows {
-
-using VirtualKey = std::uint16_t;  // the same value as Windows' VK_* codes
 
 // The virtual key for a macOS key code; nothing for codes without one (fn among them).
 std::optional<VirtualKey> virtual_key_for(MacKeyCode code);

@@ -4,6 +4,8 @@
 //   move DX DY | button left|middle|right down|up | wheel v|h N | keycode CODE [MODIFIER...]
 //   text UTF8 (\n for a line break) | shortcut CHARACTER MODIFIER... | back N | system ACTION_NAME
 //   capture PNG_PATH | where
+// and, for the window of another program titled TITLE: "minimize TITLE", and "window TITLE",
+// answered "window SHOWN ICONIC FOREGROUND" (each 0 or 1).
 #include <windows.h>
 
 #include <filesystem>
@@ -123,6 +125,20 @@ Result<void> run(InputDevice& device, const std::string& line) {
     return Error{"unknown command " + command};
 }
 
+std::string window_command(const std::string& line) {
+    const auto space = line.find(' ');
+    const std::string title = line.substr(space + 1);
+    HWND window = ::FindWindowA(nullptr, title.c_str());
+    if (window == nullptr) return "error no window titled " + title;
+    if (line.compare(0, space, "minimize") == 0) {
+        // Asynchronous: the other program's window answers in its own time.
+        ::ShowWindowAsync(window, SW_MINIMIZE);
+        return "ok";
+    }
+    return "window " + std::to_string(::IsWindowVisible(window) != 0) + ' ' + std::to_string(::IsIconic(window) != 0) +
+           ' ' + std::to_string(::GetForegroundWindow() == window);
+}
+
 }  // namespace
 
 int main() {
@@ -136,6 +152,10 @@ int main() {
             POINT at{};
             ::GetCursorPos(&at);
             std::cout << "at " << at.x << ' ' << at.y << std::endl;
+            continue;
+        }
+        if (line.rfind("window ", 0) == 0 || line.rfind("minimize ", 0) == 0) {
+            std::cout << window_command(line) << std::endl;
             continue;
         }
         const auto result = run(*device, line);
