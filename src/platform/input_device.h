@@ -90,10 +90,11 @@ public:
     virtual Result<void> delete_backward(std::uint64_t count) = 0;
 
     // Holds exactly these modifier keys down from now on, for the buttons that follow (a
-    // Control-click): presses those not held yet, in order, and releases those no longer wanted,
-    // in reverse order of pressing; an empty list releases every one. Modifiers the system has
-    // no key for (fn on Linux) are left out. On an error nothing more is held than before. The
-    // worker releases them before the device closes. Where a system cannot hold them, an error.
+    // Control-click): presses those not held yet, in order (macOS: in its key strokes' order), and
+    // releases those no longer wanted, in reverse order of pressing; an empty list releases every
+    // one. Modifiers the system has no key for (fn on Linux) are left out. Keys and text posted
+    // meanwhile go without them. On an error nothing more is held than before. The worker
+    // releases them before the device closes. Where a system cannot hold them, an error.
     virtual Result<void> hold_modifiers(const Modifiers& modifiers) {
         if (modifiers.empty()) return {};
         return Error{"modifier keys cannot be held around a click on this system"};

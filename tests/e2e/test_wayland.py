@@ -296,6 +296,22 @@ def test_a_short_lived_device_types_through_its_own_virtual_keyboard(compositor,
     assert recorder.keys()[-1]["keysym"] == "Return"
 
 
+def test_modifiers_held_around_a_click_reach_the_application_and_go_after(compositor, recorder):
+    """A Control-Shift-click, as the page's sticky modifiers ask for one: the application sees both
+    modifiers on the press and the release, and the next click comes without them."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **compositor.env()}
+    if compositor.kind == "mutter":
+        env["XDG_SESSION_TYPE"] = "wayland"
+    for by, modifiers in (("100,100", ["control", "shift"]), ("5,5", [])):
+        done = subprocess.run([str(KEY_DRIVER), "click", by, *modifiers], env=env, capture_output=True, text=True,
+                              timeout=30)
+        assert done.returncode == 0, done.stderr
+    wait_for(lambda: len(recorder.events("button")) >= 4, what="the two clicks")
+    seen = "\n".join(str(e) for e in recorder.events() if e["ev"] != "motion")
+    assert [(e["state"], e["mods"]) for e in recorder.events("button")] == [
+        (PRESSED, ["Control", "Shift"]), (RELEASED, ["Control", "Shift"]), (PRESSED, []), (RELEASED, [])], seen
+
+
 # Last of its route: it restarts the module's compositor.
 @on("mutter")
 def test_a_compositor_restart_is_noticed_and_a_new_session_made(compositor, agent, phone_factory):

@@ -141,8 +141,17 @@ const wl_pointer_listener pointer_listener{
             line("{\"ev\":\"motion\",\"x\":" + fixed(x) + ",\"y\":" + fixed(y) + "}");
         },
     .button =
-        [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
-            line("{\"ev\":\"button\",\"button\":" + std::to_string(button) + ",\"state\":" + std::to_string(state) + "}");
+        [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
+            // The modifiers in force as the application sees them: the names of those active.
+            auto& r = *static_cast<Recorder*>(data);
+            std::string mods;
+            for (const char* name : {XKB_MOD_NAME_CTRL, XKB_MOD_NAME_ALT, XKB_MOD_NAME_SHIFT, XKB_MOD_NAME_LOGO}) {
+                if (r.state == nullptr || xkb_state_mod_name_is_active(r.state, name, XKB_STATE_MODS_EFFECTIVE) <= 0) continue;
+                if (!mods.empty()) mods += ',';
+                mods += json_string(name);
+            }
+            line("{\"ev\":\"button\",\"button\":" + std::to_string(button) + ",\"state\":" + std::to_string(state) +
+                 ",\"mods\":[" + mods + "]}");
         },
     .axis =
         [](void*, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
@@ -203,6 +212,7 @@ const wl_keyboard_listener keyboard_listener{
            std::uint32_t locked, std::uint32_t group) {
             auto& r = *static_cast<Recorder*>(data);
             if (r.state != nullptr) xkb_state_update_mask(r.state, depressed, latched, locked, 0, 0, group);
+            line("{\"ev\":\"modifiers\",\"depressed\":" + std::to_string(depressed) + "}");
         },
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };

@@ -276,6 +276,34 @@ TEST(MacKeys, StrokesPressAndReleaseModifierKeysAroundTheKey) {
     for (const auto& c : cases) EXPECT_EQ(key_events(c.stroke), c.events) << c.what;
 }
 
+TEST(MacKeys, ModifiersHeldAroundClicksAreFlagsChangedEventsOfTheirKeys) {
+    constexpr std::uint16_t command = 55, control = 59, option = 58, shift = 56;
+    struct Case {
+        const char* what;
+        std::uint64_t held, wanted;
+        std::vector<KeyEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"control shift pressed",
+         0,
+         flag_control | flag_shift,
+         {{control, true, flag_control, {}}, {shift, true, flag_control | flag_shift, {}}}},
+        {"all let go, newest first",
+         flag_control | flag_shift,
+         0,
+         {{shift, false, flag_control, {}}, {control, false, 0, {}}}},
+        // Control stays down untouched: Shift goes, Command and Option come.
+        {"a change",
+         flag_control | flag_shift,
+         flag_control | flag_command | flag_option,
+         {{shift, false, flag_control, {}},
+          {command, true, flag_control | flag_command, {}},
+          {option, true, flag_control | flag_command | flag_option, {}}}},
+        {"nothing to change", flag_option, flag_option, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hold_events(c.held, c.wanted), c.events) << c.what;
+}
+
 TEST(MacKeys, LongBackspaceRunsGoInPacedBursts) {
     using std::chrono::milliseconds;
     EXPECT_TRUE(plan_bursts(0).empty());

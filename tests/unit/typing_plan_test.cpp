@@ -112,6 +112,21 @@ TEST(TypingPlan, HeldModifiersChangeByReleasingTheNewestFirstAndPressingInOrder)
     for (const auto& c : cases) EXPECT_EQ(change_modifiers(c.held, c.wanted), c.change);
 }
 
+TEST(TypingPlan, ASharedKeyboardHoldsEveryHoldersModifiersUntilEachLetsGo) {
+    using X = XModifier;
+    SharedHeldModifiers shared;
+    const int first = 0, second = 0;
+    EXPECT_EQ(shared.set(&first, {X::control, X::shift}), (std::vector<X>{X::control, X::shift}));
+    // Another phone's Alt and Control: Control once, the first holder's order kept.
+    EXPECT_EQ(shared.set(&second, {X::alt, X::control}), (std::vector<X>{X::control, X::shift, X::alt}));
+    // The first lets go: the second's stay held.
+    EXPECT_EQ(shared.set(&first, {}), (std::vector<X>{X::alt, X::control}));
+    EXPECT_EQ(shared.set(&second, {X::super}), (std::vector<X>{X::super}));
+    EXPECT_EQ(shared.set(&second, {}), std::vector<X>{});
+    EXPECT_EQ(shared.set(&first, {}), std::vector<X>{});  // letting go twice is harmless
+    EXPECT_EQ(shared.all(), std::vector<X>{});
+}
+
 TEST(TypingPlan, SuperIsItsOwnKey) {
     const auto find = [](Keysym keysym) -> std::optional<KeyPlace> {
         if (keysym == XKB_KEY_Super_L) return KeyPlace{133, false};

@@ -85,6 +85,24 @@ TEST(WindowsInputPlan, ModifiersGoDownInOrderAndUpInReverse) {
     EXPECT_EQ(keys_of(key_press_inputs({}, VK_BACK)), (std::vector<Key>{{VK_BACK, true, false}, {VK_BACK, false, false}}));
 }
 
+TEST(WindowsInputPlan, ModifiersHeldAroundClicksAreTheLeftKeysPressedInOrderAndLetGoNewestFirst) {
+    EXPECT_EQ(held_modifier_keys_for({Modifier::super, Modifier::command, Modifier::fn, Modifier::control, Modifier::option,
+                                      Modifier::shift}),
+              (std::vector<VirtualKey>{VK_LWIN, VK_LCONTROL, VK_LMENU, VK_LSHIFT}));
+    struct Case {
+        std::vector<VirtualKey> held, wanted;
+        std::vector<Key> sent;
+    };
+    const std::vector<Case> cases{
+        {{}, {VK_LCONTROL, VK_LSHIFT}, {{VK_LCONTROL, true, false}, {VK_LSHIFT, true, false}}},
+        {{VK_LCONTROL, VK_LSHIFT}, {}, {{VK_LSHIFT, false, false}, {VK_LCONTROL, false, false}}},
+        // Control stays down untouched; Shift goes, the Windows key (an extended key) comes.
+        {{VK_LCONTROL, VK_LSHIFT}, {VK_LCONTROL, VK_LWIN}, {{VK_LSHIFT, false, false}, {VK_LWIN, true, true}}},
+        {{VK_LMENU}, {VK_LMENU}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_of(hold_change_inputs(c.held, c.wanted)), c.sent);
+}
+
 TEST(WindowsInputPlan, CharactersAreUnicodeKeyEventsAndAPairStaysInOneBatch) {
     const auto inputs = typing_inputs(TypedCharacter{{0xD83D, 0xDC4D}});
     ASSERT_EQ(inputs.size(), 4u);

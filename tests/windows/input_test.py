@@ -128,6 +128,21 @@ def test_left_and_right_clicks(wine_pair):
         assert names == [f"{button}_down", f"{button}_up"]
 
 
+def test_modifiers_held_around_a_click_and_let_go_after(wine_pair):
+    poster, recorder = wine_pair
+    mk_control, mk_shift, alt, windows_key = 0x0008, 0x0004, 1, 2
+    for held, expected in [("control shift", (mk_control | mk_shift, 0)), ("option super", (0, alt | windows_key)),
+                           ("", (0, 0))]:
+        poster.send("move 20 0")  # away from the last click: no double click
+        poster.send(f"hold {held}".strip())
+        poster.send("button left down")
+        poster.send("button left up")
+        new = recorder.wait_for(lambda new: any(line[0] == "left_up" for line in new), f"a click with {held!r}")
+        buttons = [(line[0], int(line[1]), int(line[2])) for line in new if line[0] in ("left_down", "left_up")]
+        assert buttons == [("left_down", *expected), ("left_up", *expected)], held
+    poster.send("hold")
+
+
 def test_wheel_signs(wine_pair):
     poster, recorder = wine_pair
     # Positive lines scroll down (the wheel towards the user, negative on Windows) and right.

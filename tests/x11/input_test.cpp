@@ -228,6 +228,9 @@ TEST_F(X11Input, ButtonModifiersAreHeldKeysReleasedOnEveryWayOut) {
 
     ASSERT_TRUE(worker.device->hold_modifiers({Modifier::control}));
     EXPECT_TRUE(eventually([&] { return modifiers_are(ControlMask); }));
+    // Keys go with their own modifiers; the held ones are down again after them.
+    ASSERT_TRUE(worker.device->post_key(MacKeyCode::escape, {Modifier::shift}));
+    EXPECT_TRUE(eventually([&] { return modifiers_are(ControlMask); }));
     worker.device.reset();
     EXPECT_TRUE(eventually([&] { return modifiers_are(0); }));
 }

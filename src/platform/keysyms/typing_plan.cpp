@@ -41,6 +41,28 @@ ModifierChange change_modifiers(const std::vector<XModifier>& held, const std::v
     return change;
 }
 
+std::vector<XModifier> SharedHeldModifiers::set(const void* holder, const std::vector<XModifier>& wanted) {
+    const auto at = std::find_if(holders_.begin(), holders_.end(), [holder](const auto& entry) { return entry.first == holder; });
+    if (wanted.empty()) {
+        if (at != holders_.end()) holders_.erase(at);
+    } else if (at != holders_.end()) {
+        at->second = wanted;
+    } else {
+        holders_.emplace_back(holder, wanted);
+    }
+    return all();
+}
+
+std::vector<XModifier> SharedHeldModifiers::all() const {
+    std::vector<XModifier> held;
+    for (const auto& [holder, wanted] : holders_) {
+        for (const XModifier m : wanted) {
+            if (std::find(held.begin(), held.end(), m) == held.end()) held.push_back(m);
+        }
+    }
+    return held;
+}
+
 Result<TypingPlan> plan_typing(const std::vector<Keysym>& keysyms, const std::vector<XModifier>& modifiers,
                                const FindKey& find_key, std::size_t capacity) {
     TypingPlan plan;

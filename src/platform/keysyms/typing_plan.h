@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -68,5 +69,19 @@ struct ModifierChange {
     bool operator==(const ModifierChange&) const = default;
 };
 ModifierChange change_modifiers(const std::vector<XModifier>& held, const std::vector<XModifier>& wanted);
+
+// The modifiers held around clicks on a keyboard that several phones share (the Wayland virtual
+// keyboard, a remote-desktop session): each holder's own, and what the keyboard holds for all of
+// them, every holder's in turn, each modifier once.
+class SharedHeldModifiers {
+public:
+    // Sets what holder wants held (empty: nothing) and returns what the keyboard holds then.
+    std::vector<XModifier> set(const void* holder, const std::vector<XModifier>& wanted);
+    // What the keyboard holds for everyone.
+    std::vector<XModifier> all() const;
+
+private:
+    std::vector<std::pair<const void*, std::vector<XModifier>>> holders_;
+};
 
 }  // namespace tovarek::platform

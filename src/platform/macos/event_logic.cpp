@@ -147,6 +147,22 @@ std::vector<KeyEvent> key_events(const KeyStroke& stroke) {
     return events;
 }
 
+std::vector<KeyEvent> hold_events(std::uint64_t held, std::uint64_t wanted) {
+    std::vector<KeyEvent> events;
+    std::uint64_t down = held;
+    for (std::size_t i = modifier_flags.size(); i-- > 0;) {
+        if ((held & modifier_flags[i]) == 0 || (wanted & modifier_flags[i]) != 0) continue;
+        down &= ~modifier_flags[i];
+        events.push_back({modifier_key_codes[i], false, down, {}});
+    }
+    for (std::size_t i = 0; i < modifier_flags.size(); ++i) {
+        if ((wanted & modifier_flags[i]) == 0 || (held & modifier_flags[i]) != 0) continue;
+        down |= modifier_flags[i];
+        events.push_back({modifier_key_codes[i], true, down, {}});
+    }
+    return events;
+}
+
 std::vector<LayoutKey> ansi_layout() {
     std::vector<LayoutKey> layout;
     for (const auto& [character, code] : ansi_keys) layout.push_back({code, static_cast<char32_t>(character), false});

@@ -144,6 +144,12 @@ struct KeyStroke {
 // modifier key itself (fn for Dictation) sets its flag on the press and clears it on the release.
 std::vector<KeyEvent> key_events(const KeyStroke& stroke);
 
+// The modifier keys' events that go from the modifiers held around clicks (held, as key_flags) to
+// those wanted: the keys no longer wanted released in reverse of Modifier's order, then the new
+// ones pressed in its order, each event carrying the flags down after it. Held ones still wanted
+// send nothing. The clicks between carry the held flags themselves.
+std::vector<KeyEvent> hold_events(std::uint64_t held, std::uint64_t wanted);
+
 // What one key of the current keyboard layout types, unshifted or with Shift (UCKeyTranslate).
 struct LayoutKey {
     std::uint16_t key_code = 0;

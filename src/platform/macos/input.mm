@@ -74,7 +74,10 @@ namespace {
 struct MacInput final : public InputDevice {
     explicit MacInput(ClickCounter::Clock::duration double_click_interval) : clicks(double_click_interval) {}
     ~MacInput() override {
-        if (source != nullptr) CFRelease(source);
+        if (source == nullptr) return;
+        // The worker lets its modifiers go first; this covers every other way out.
+        (void)hold_flags(0);
+        CFRelease(source);
     }
 
     void move_by(std::int32_t dx, std::int32_t dy) override;
@@ -87,11 +90,20 @@ struct MacInput final : public InputDevice {
     Result<void> post_key(MacKeyCode key, const Modifiers& modifiers) override;
     Result<void> type_text(std::string_view text, const Modifiers& modifiers) override;
     Result<void> delete_backward(std::uint64_t count) override;
+    Result<void> hold_modifiers(const Modifiers& modifiers) override;
+
+    // Presses and releases modifier keys until exactly these flags (key_flags) are held.
+    Result<void> hold_flags(std::uint64_t wanted);
+    // Sends keys with the modifiers held around clicks let go, and holds them again after: a
+    // stroke's events carry its own flags alone.
+    template <typename Send>
+    Result<void> unheld(const Send& send);
 
     // Owned: created by CGEventSourceCreate, released with CFRelease.
     CGEventSourceRef source = nullptr;
     ClickCounter clicks;              // press counts for the click-state field
     std::array<bool, 3> held{};       // pressed through this device and not released yet, by Button
+    std::uint64_t held_flags = 0;     // modifier keys held around clicks (hold_modifiers)
 };
 
 }  // namespace
@@ -186,6 +198,8 @@ void post_button(const MacInput& device, CGEventType type, CGMouseButton number,
     CGEventRef event = CGEventCreateMouseEvent(device.source, type, CGPointMake(at->x, at->y), number);
     if (event == nullptr) return;
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, count);
+    // A Control-click: the modifiers held around it are the click's flags.
+    if (device.held_flags != 0) CGEventSetFlags(event, static_cast<CGEventFlags>(device.held_flags));
     post(event);
 }
 
@@ -242,6 +256,7 @@ void MacInput::move_by(std::int32_t dx, std::int32_t dy) {
     if (motion.type != macos::MotionType::moved) {
         CGEventSetIntegerValueField(event, kCGMouseEventClickState, motion.click_state);
     }
+    if (held_flags != 0) CGEventSetFlags(event, static_cast<CGEventFlags>(held_flags));
     post(event);
 }
 
@@ -318,8 +333,7 @@ namespace {
 // flags and the stroke's Unicode string on the key's own events. All are made before any is
 // posted, so that a failure posts nothing and never leaves a key down. CGEventCreateKeyboardEvent
 // returns null when it cannot make an event; for a modifier key it makes a flags-changed event.
-Result<void> post_stroke(const MacInput& device, const macos::KeyStroke& stroke) {
-    const std::vector<macos::KeyEvent> planned = macos::key_events(stroke);
+Result<void> post_key_events(const MacInput& device, const std::vector<macos::KeyEvent>& planned) {
     std::vector<CGEventRef> events;
     events.reserve(planned.size());
     bool made = true;
@@ -346,30 +360,60 @@ Result<void> post_stroke(const MacInput& device, const macos::KeyStroke& stroke)
     return {};
 }
 
+Result<void> post_stroke(const MacInput& device, const macos::KeyStroke& stroke) {
+    return post_key_events(device, macos::key_events(stroke));
+}
+
 }  // namespace
+
+// Modifier keys as flags-changed events (CGEventCreateKeyboardEvent makes one for a modifier key);
+// all are made before any is posted, so that a failure holds nothing more.
+Result<void> MacInput::hold_flags(std::uint64_t wanted) {
+    TRY(post_key_events(*this, macos::hold_events(held_flags, wanted)));
+    held_flags = wanted;
+    return {};
+}
+
+Result<void> MacInput::hold_modifiers(const Modifiers& modifiers) { return hold_flags(macos::key_flags(modifiers)); }
+
+template <typename Send>
+Result<void> MacInput::unheld(const Send& send) {
+    const std::uint64_t again = held_flags;
+    if (again == 0) return send();
+    TRY(hold_flags(0));
+    Result<void> done = send();
+    Result<void> held_again = hold_flags(again);
+    if (!done) return done;
+    return held_again;
+}
 
 Result<void> MacInput::post_key(MacKeyCode key, const Modifiers& modifiers) {
     if (const auto media = macos::media_key_instead_of(key)) {
         if (!post_media_key(*media)) return Error{"cannot make a media key event"};
         return {};
     }
-    return post_stroke(*this, {static_cast<std::uint16_t>(key), {}, macos::key_flags(modifiers)});
+    return unheld([&] { return post_stroke(*this, {static_cast<std::uint16_t>(key), {}, macos::key_flags(modifiers)}); });
 }
 
 Result<void> MacInput::type_text(std::string_view text, const Modifiers& modifiers) {
     const auto layout = macos::current_keyboard_layout();
-    for (const macos::KeyStroke& stroke : TRY(macos::plan_text(text, modifiers, *layout))) TRY(post_stroke(*this, stroke));
-    return {};
+    const auto strokes = TRY(macos::plan_text(text, modifiers, *layout));
+    return unheld([&]() -> Result<void> {
+        for (const macos::KeyStroke& stroke : strokes) TRY(post_stroke(*this, stroke));
+        return {};
+    });
 }
 
 // In bursts with a short pause after each: thousands of taps posted at once outrun the window
 // server and the application, which then drop or lag behind them.
 Result<void> MacInput::delete_backward(std::uint64_t count) {
-    for (const macos::Burst& burst : macos::plan_bursts(count)) {
-        for (std::uint64_t i = 0; i < burst.taps; ++i) TRY(post_stroke(*this, {macos::backspace_key_code, {}, 0}));
-        if (burst.pause_after.count() > 0) std::this_thread::sleep_for(burst.pause_after);
-    }
-    return {};
+    return unheld([&]() -> Result<void> {
+        for (const macos::Burst& burst : macos::plan_bursts(count)) {
+            for (std::uint64_t i = 0; i < burst.taps; ++i) TRY(post_stroke(*this, {macos::backspace_key_code, {}, 0}));
+            if (burst.pause_after.count() > 0) std::this_thread::sleep_for(burst.pause_after);
+        }
+        return {};
+    });
 }
 
 KeyAction zoom_shortcut(Zoom zoom) { return macos::zoom_keys(zoom); }

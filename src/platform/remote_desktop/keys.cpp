@@ -99,8 +99,78 @@ SessionKeys::SessionKeys(SessionHolder& session) : session_(session), layout_(st
 
 SessionKeys::~SessionKeys() = default;
 
+namespace {
+
+// Sends the way from the modifiers held to those wanted; held becomes what the session holds.
+bool send_change(RemoteDesktop& session, std::vector<XModifier>& held, const std::vector<XModifier>& wanted) {
+    const ModifierChange change = change_modifiers(held, wanted);
+    bool ok = true;
+    for (const XModifier modifier : change.release) {
+        ok = session.keysym(modifier_keysym(modifier), false) && ok;
+        held.erase(std::find(held.begin(), held.end(), modifier));
+    }
+    for (const XModifier modifier : change.press) {
+        ok = session.keysym(modifier_keysym(modifier), true) && ok;
+        held.push_back(modifier);
+    }
+    return ok;
+}
+
+}  // namespace
+
+void SessionKeys::make_keyboard_known() {
+    if (!layout_->needs_keyboard()) return;
+    // A lone Shift makes the keyboard known; applications then get their keyboard focus.
+    session_.with(false, [](RemoteDesktop& session) {
+        return session.keysym(XKB_KEY_Shift_L, true) && session.keysym(XKB_KEY_Shift_L, false) && session.sync();
+    });
+    std::this_thread::sleep_for(keyboard_settle_time);
+    layout_->keyboard_made();
+}
+
+Result<void> SessionKeys::hold(const void* holder, const Modifiers& modifiers) {
+    std::lock_guard lock(mutex_);
+    const std::vector<XModifier> wanted = x_modifiers_for(modifiers);
+    for (const XModifier modifier : change_modifiers(pressed_, wanted).press) {
+        if (!layout_->types(modifier_keysym(modifier))) return Error{"the keyboard layout has no key for a requested modifier"};
+    }
+    const SharedHeldModifiers before = holders_;
+    const std::vector<XModifier> all = holders_.set(holder, wanted);
+    if (all == pressed_) return {};
+    if (!change_modifiers(pressed_, all).press.empty()) make_keyboard_known();
+    std::vector<XModifier> held = pressed_;
+    const bool sent = session_.with(false, [&](RemoteDesktop& session) { return send_change(session, held, all); });
+    if (!sent) {
+        holders_ = before;
+        // Back to what was held before, as far as the session takes it.
+        const std::vector<XModifier> previous = pressed_;
+        if (held != previous) session_.with(false, [&](RemoteDesktop& session) { return send_change(session, held, previous); });
+        pressed_ = held;
+        return Error{"the remote desktop session took no keys"};
+    }
+    pressed_ = held;
+    return {};
+}
+
 Result<void> SessionKeys::perform(const KeyAction& action) {
     std::lock_guard lock(mutex_);  // one action at a time: two phones' modifiers must not mix
+    return unheld([&] { return perform_locked(action); });
+}
+
+Result<void> SessionKeys::unheld(const std::function<Result<void>()>& send) {
+    // The modifiers held around clicks are let go for the keys and held again after them.
+    if (!pressed_.empty()) {
+        session_.with(false, [&](RemoteDesktop& session) { return send_change(session, pressed_, {}); });
+    }
+    Result<void> done = send();
+    const std::vector<XModifier> again = holders_.all();
+    if (!again.empty()) {
+        session_.with(false, [&](RemoteDesktop& session) { return send_change(session, pressed_, again); });
+    }
+    return done;
+}
+
+Result<void> SessionKeys::perform_locked(const KeyAction& action) {
     LayoutCache& layout = *layout_;
     const KeyPlan plan = TRY(plan_keys(action, [&](std::uint32_t keysym) { return layout.types(keysym); }));
     if (!plan.skipped.empty()) {
@@ -109,14 +179,7 @@ Result<void> SessionKeys::perform(const KeyAction& action) {
         if (session_.note_untypeable(plan.skipped)) log_error("keys: the desktop's keyboard layout cannot type " + named + "; left out");
     }
     if (plan.keys.empty()) return {};
-    if (layout.needs_keyboard()) {
-        // A lone Shift makes the keyboard known; applications then get their keyboard focus.
-        session_.with(false, [](RemoteDesktop& session) {
-            return session.keysym(XKB_KEY_Shift_L, true) && session.keysym(XKB_KEY_Shift_L, false) && session.sync();
-        });
-        std::this_thread::sleep_for(keyboard_settle_time);
-        layout.keyboard_made();
-    }
+    make_keyboard_known();
     const bool sent = session_.with(false, [&](RemoteDesktop& session) {
         bool ok = true;
         for (const std::uint32_t keysym : plan.modifiers) ok = session.keysym(keysym, true) && ok;
@@ -133,6 +196,11 @@ Result<void> SessionKeys::perform(const KeyAction& action) {
 
 Result<void> SessionKeys::delete_backward(std::uint64_t count) {
     if (count == 0) return {};
+    std::lock_guard lock(mutex_);
+    return unheld([&] { return delete_locked(count); });
+}
+
+Result<void> SessionKeys::delete_locked(std::uint64_t count) {
     const bool sent = session_.with(false, [&](RemoteDesktop& session) {
         bool ok = true;
         for (std::uint64_t i = 0; i < count && ok; ++i) {

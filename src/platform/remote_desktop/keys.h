@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "platform/remote_desktop/remote_desktop.h"
 #include "core/keys.h"
+#include "platform/keysyms/typing_plan.h"
 
 namespace tovarek::platform::remote_desktop {
 
@@ -44,12 +45,26 @@ public:
     // Taps BackSpace count times, all through the session at once.
     Result<void> delete_backward(std::uint64_t count);
 
+    // Holds exactly these modifier keysyms down for holder (a phone's pointer) around its clicks;
+    // the session holds every holder's at once. Empty lets holder's go; on an error nothing more
+    // is held for it than before. Keys and text let them go while they are sent.
+    Result<void> hold(const void* holder, const Modifiers& modifiers);
+
     class LayoutCache;
 
 private:
+    // Sends with the modifiers held around clicks let go, and holds them again after. Under mutex_.
+    Result<void> unheld(const std::function<Result<void>()>& send);
+    Result<void> perform_locked(const KeyAction& action);
+    // Where the seat has no keyboard yet, makes ours its keyboard before keys that must count.
+    void make_keyboard_known();
+    Result<void> delete_locked(std::uint64_t count);
+
     SessionHolder& session_;
     std::mutex mutex_;
     std::unique_ptr<LayoutCache> layout_;
+    SharedHeldModifiers holders_;
+    std::vector<XModifier> pressed_;  // what the session holds, in order of pressing
 };
 
 }  // namespace tovarek::platform::remote_desktop

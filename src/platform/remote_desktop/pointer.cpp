@@ -19,6 +19,8 @@ constexpr std::int32_t max_wheel_steps = 1000;
 class SessionPointer final : public InputDevice {
 public:
     SessionPointer(SessionHolder& session, SessionKeys& keys) : session_(session), keys_(keys) {}
+    // The worker lets its modifiers go first; this covers every other way out.
+    ~SessionPointer() override { (void)keys_.hold(this, {}); }
 
     // Each motion is its own message on the bus, sent at once: nothing waits in a buffer.
     void move_by(std::int32_t dx, std::int32_t dy) override {
@@ -62,6 +64,9 @@ public:
     }
 
     Result<void> delete_backward(std::uint64_t count) override { return keys_.delete_backward(count); }
+
+    // Modifier keysyms pressed through the session, which the desktop gives the clicks that follow.
+    Result<void> hold_modifiers(const Modifiers& modifiers) override { return keys_.hold(this, modifiers); }
 
 private:
     SessionHolder& session_;

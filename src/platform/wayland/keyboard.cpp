@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +97,41 @@ struct VirtualKeyboard::State {
     bool normal_in_force = false;
     bool fresh = true;                // no key sent yet
     Clock::time_point quiet_after{};  // keymap changes, and a fresh device's first keys, wait until then
+    std::vector<std::pair<XModifier, xkb_keycode_t>> held;  // modifier keys held around clicks, in order
+
+    // Where the normal keymap types a keysym.
+    std::optional<platform::KeyPlace> in_normal(Keysym keysym) const {
+        const auto place = find_key(normal.get(), static_cast<std::uint32_t>(keysym));
+        if (!place) return std::nullopt;
+        return platform::KeyPlace{place->keycode, place->shifted};
+    }
+
+    void first_keys() {
+        if (fresh) {
+            settle();
+            fresh = false;
+        }
+    }
+
+    // Sends one key of the normal keymap; the modifier state follows with send_held_state.
+    void held_key(xkb_keycode_t keycode, bool down) {
+        zwp_virtual_keyboard_v1_key(device, Connection::now_ms(), keycode - 8,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+
+    // The modifier state of the held keys: the compositor takes a virtual keyboard's modifiers
+    // from this request alone, and hands them to the clicks' applications.
+    bool send_held_state() {
+        StatePtr xkb(xkb_state_new(normal.get()));
+        if (!xkb) return false;
+        for (const auto& [modifier, keycode] : held) xkb_state_update_key(xkb.get(), keycode, XKB_KEY_DOWN);
+        zwp_virtual_keyboard_v1_modifiers(device, xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(xkb.get(), XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(xkb.get(), XKB_STATE_LAYOUT_EFFECTIVE));
+        // Taken before the caller's next button, which goes through another connection.
+        return connection->roundtrip() && !connection->broken();
+    }
 
     bool upload(const std::string& text) {
         settle();
@@ -178,6 +214,8 @@ VirtualKeyboard::VirtualKeyboard(std::unique_ptr<State> state) : state_(std::mov
 
 VirtualKeyboard::~VirtualKeyboard() {
     if (!state_ || state_->device == nullptr) return;
+    // The compositor would keep a vanished keyboard's modifiers in force.
+    if (!state_->held.empty()) (void)hold({});
     // Applications read the last keys under the keymap they were typed with.
     state_->settle();
     zwp_virtual_keyboard_v1_destroy(state_->device);
@@ -218,7 +256,50 @@ void VirtualKeyboard::settle() { state_->settle(); }
 
 void VirtualKeyboard::pump() { state_->connection->pump(); }
 
+Result<void> VirtualKeyboard::hold(const std::vector<XModifier>& modifiers) {
+    State& s = *state_;
+    std::vector<XModifier> held;
+    for (const auto& [modifier, keycode] : s.held) held.push_back(modifier);
+    const ModifierChange change = change_modifiers(held, modifiers);
+    if (change.release.empty() && change.press.empty()) return {};
+    // Every new key is found before anything is sent: a modifier the keymap lacks holds nothing more.
+    std::vector<std::pair<XModifier, xkb_keycode_t>> pressed;
+    const FindKey in_normal = [&s](Keysym keysym) { return s.in_normal(keysym); };
+    for (const XModifier modifier : change.press) {
+        const auto keycode = modifier_key(modifier, in_normal);
+        if (!keycode) return Error{"the keymap has no key for a requested modifier"};
+        pressed.emplace_back(modifier, *keycode);
+    }
+    if (!pressed.empty()) {
+        s.first_keys();
+        // Held keys are always the normal keymap's: typing lets them go before it changes keymaps.
+        if (!s.restore_normal()) return Error{"the compositor did not take the keymap"};
+    }
+    for (const XModifier modifier : change.release) {
+        const auto at = std::find_if(s.held.begin(), s.held.end(), [modifier](const auto& entry) { return entry.first == modifier; });
+        s.held_key(at->second, false);
+        s.held.erase(at);
+    }
+    for (const auto& entry : pressed) {
+        s.held_key(entry.second, true);
+        s.held.push_back(entry);
+    }
+    if (!s.send_held_state()) return Error{"the compositor closed the connection"};
+    return {};
+}
+
 Result<void> VirtualKeyboard::perform(const KeyAction& action) {
+    std::vector<XModifier> held;
+    for (const auto& [modifier, keycode] : state_->held) held.push_back(modifier);
+    if (held.empty()) return type_action(action);
+    TRY(hold({}));
+    Result<void> done = type_action(action);
+    Result<void> again = hold(held);
+    if (!done) return done;
+    return again;
+}
+
+Result<void> VirtualKeyboard::type_action(const KeyAction& action) {
     State& s = *state_;
     std::vector<std::uint32_t> keysyms;
     if (const auto* code = std::get_if<MacKeyCode>(&action.key)) {
@@ -232,19 +313,12 @@ Result<void> VirtualKeyboard::perform(const KeyAction& action) {
         }
     }
     const std::vector<XModifier> modifiers = x_modifiers_for(action.modifiers);
-    if (s.fresh) {
-        s.settle();
-        s.fresh = false;
-    }
+    s.first_keys();
 
     // The normal keymap when it has every key, else generated keymaps, one batch at a time: a
     // generated keymap replaces the whole keymap, so then every character gets a key of its own.
     const std::vector<Keysym> wanted(keysyms.begin(), keysyms.end());
-    const FindKey in_normal = [&s](Keysym keysym) -> std::optional<platform::KeyPlace> {
-        const auto place = find_key(s.normal.get(), static_cast<std::uint32_t>(keysym));
-        if (!place) return std::nullopt;
-        return platform::KeyPlace{place->keycode, place->shifted};
-    };
+    const FindKey in_normal = [&s](Keysym keysym) { return s.in_normal(keysym); };
     const TypingPlan plan = TRY(plan_typing(wanted, modifiers, in_normal, generated_capacity));
     const auto to_strokes = [](const TypingBatch& batch) {
         std::vector<Stroke> strokes;

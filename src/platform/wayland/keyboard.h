@@ -7,9 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "core/keys.h"
+#include "platform/keysyms/key_tables.h"
 
 namespace tovarek::platform::wayland {
 
@@ -30,7 +32,13 @@ public:
     // Presses a key or types text, with the action's modifiers held; nothing is sent for an
     // action refused while planning. Keys still down are released on every way out. One caller
     // at a time.
+    // Modifiers held around clicks (hold) are let go for the action and held again after it.
     Result<void> perform(const KeyAction& action);
+
+    // Holds exactly these modifiers down, as keys of the normal keymap and as the modifier state
+    // sent with them, which is what the compositor gives the pointer's clicks: presses the new
+    // ones in order and releases the others, newest first. On an error nothing more is held.
+    Result<void> hold(const std::vector<XModifier>& modifiers);
 
     // Waits until the last keys have been read under the keymap they were typed with.
     void settle();
@@ -45,6 +53,7 @@ public:
 
 private:
     explicit VirtualKeyboard(std::unique_ptr<State> state);
+    Result<void> type_action(const KeyAction& action);
     std::unique_ptr<State> state_;
 };
 

@@ -22,6 +22,25 @@ Result<void> KeyboardService::perform(const KeyAction& action) {
     return done;
 }
 
+Result<void> KeyboardService::hold(const void* holder, const Modifiers& modifiers) {
+    std::lock_guard lock(mutex_);
+    const SharedHeldModifiers before = held_;
+    const std::vector<XModifier> all = held_.set(holder, x_modifiers_for(modifiers));
+    // Nothing to change (a pointer that held nothing closing) makes no keyboard.
+    if (all == before.all()) return {};
+    VirtualKeyboard* keyboard = ensure();
+    // A keyboard made again holds nothing yet: the next hold presses what all holders want.
+    if (keyboard == nullptr) {
+        if (modifiers.empty()) return {};
+        held_ = before;
+        return Error{last_error_.empty() ? "no Wayland virtual keyboard" : last_error_};
+    }
+    Result<void> done = keyboard->hold(all);
+    if (!done) held_ = before;
+    ready_ = keyboard->healthy();
+    return done;
+}
+
 bool KeyboardService::ready() {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (lock.owns_lock()) {

@@ -12,6 +12,7 @@
 #include "core/keys.h"
 #include "core/result.h"
 #include "core/retry_gate.h"
+#include "platform/keysyms/typing_plan.h"
 
 namespace tovarek::platform::wayland {
 
@@ -29,6 +30,11 @@ public:
     // texts must not interleave.
     Result<void> perform(const KeyAction& action);
 
+    // Holds exactly these modifiers down for holder (a phone's pointer) around its clicks; the
+    // keyboard holds every holder's at once. Empty lets holder's go; on an error nothing more
+    // is held for it than before.
+    Result<void> hold(const void* holder, const Modifiers& modifiers);
+
     // Whether the keyboard is up and its compositor connection healthy. Never waits for an
     // action being typed: it answers what was last known.
     bool ready();
@@ -42,6 +48,7 @@ private:
     std::unique_ptr<VirtualKeyboard> keyboard_;
     RetryGate retry_;
     std::string last_error_;
+    SharedHeldModifiers held_;
     std::atomic<bool> ready_{false};
 };
 

@@ -34,6 +34,8 @@ public:
         : connection_(std::move(connection)), pointer_(pointer), keys_(keys) {}
 
     ~VirtualPointer() override {
+        // The worker lets its modifiers go first; this covers every other way out.
+        (void)keys_.hold(this, {});
         zwlr_virtual_pointer_v1_destroy(pointer_);
         connection_->roundtrip(1000ms);
     }
@@ -98,6 +100,15 @@ public:
             TRY(keys_.perform(KeyAction{MacKeyCode::backspace, {}}));
         }
         return {};
+    }
+
+    // Held on the shared keyboard, whose modifier state the compositor gives this pointer's clicks.
+    // The compositor reads each connection on its own: the buttons sent so far are taken before
+    // the keyboard's modifiers change (and hold waits until the change is taken before the next).
+    Result<void> hold_modifiers(const Modifiers& modifiers) override {
+        flush();
+        connection_->roundtrip();
+        return keys_.hold(this, modifiers);
     }
 
 private:

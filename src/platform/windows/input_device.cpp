@@ -61,6 +61,8 @@ using BrightnessMissing = std::shared_ptr<std::atomic<bool>>;
 class SendInputDevice final : public InputDevice {
 public:
     explicit SendInputDevice(BrightnessMissing brightness_missing) : brightness_missing_(std::move(brightness_missing)) {}
+    // The worker lets its modifiers go first; this covers every other way out.
+    ~SendInputDevice() override { (void)hold_modifiers({}); }
 
     // Pointer failures have no one to tell: the phone's next move tries again. Windows counts
     // double clicks itself, with its own double-click time and distance.
@@ -111,23 +113,49 @@ public:
             return Error{"Windows has no key for key code " + std::to_string(static_cast<std::int32_t>(key)),
                          ErrorKind::not_found};
         }
-        return windows::post_key_press(windows::modifier_keys_for(modifiers), *virtual_key);
+        return unheld([&] { return windows::post_key_press(windows::modifier_keys_for(modifiers), *virtual_key); });
     }
 
     Result<void> type_text(std::string_view text, const Modifiers& modifiers) override {
         const auto plan = TRY(windows::plan_text(text, modifiers, windows::layout_key_for));
-        return windows::post_key_action(plan);
+        return unheld([&] { return windows::post_key_action(plan); });
     }
 
-    Result<void> delete_backward(std::uint64_t count) override { return windows::post_backspaces(count); }
+    Result<void> delete_backward(std::uint64_t count) override {
+        return unheld([&] { return windows::post_backspaces(count); });
+    }
+
+    // The left modifier keys, down until the next call: Windows gives the clicks between them
+    // the keys' state (MK_CONTROL, MK_SHIFT and GetKeyState).
+    Result<void> hold_modifiers(const Modifiers& modifiers) override { return hold_keys(windows::held_modifier_keys_for(modifiers)); }
 
 private:
+    Result<void> hold_keys(const std::vector<windows::VirtualKey>& wanted) {
+        // SendInput inserts all the records or, blocked, none.
+        TRY(windows::post_inputs(windows::hold_change_inputs(held_, wanted)));
+        held_ = wanted;
+        return {};
+    }
+
+    // Sends keys with the keys held around clicks let go, and holds them again after.
+    template <typename Send>
+    Result<void> unheld(const Send& send) {
+        if (held_.empty()) return send();
+        const std::vector<windows::VirtualKey> again = held_;
+        TRY(hold_keys({}));
+        Result<void> done = send();
+        Result<void> held = hold_keys(again);
+        if (!done) return done;
+        return held;
+    }
+
     void step_brightness(bool up) {
         const Result<void> stepped = windows::step_display_brightness(up);
         if (!stepped && stepped.error().kind == ErrorKind::not_found) *brightness_missing_ = true;
     }
 
     BrightnessMissing brightness_missing_;
+    std::vector<windows::VirtualKey> held_;
     std::uint32_t build_ = windows_build();
 };
 

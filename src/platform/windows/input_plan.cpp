@@ -89,6 +89,37 @@ std::vector<INPUT> modifier_release_inputs(const std::vector<VirtualKey>& modifi
     return inputs;
 }
 
+std::vector<VirtualKey> held_modifier_keys_for(const Modifiers& modifiers) {
+    std::vector<VirtualKey> keys;
+    for (const Modifier modifier : modifiers) {
+        VirtualKey key = 0;
+        switch (modifier) {
+        case Modifier::command:
+        case Modifier::control: key = VK_LCONTROL; break;
+        case Modifier::option: key = VK_LMENU; break;
+        case Modifier::shift: key = VK_LSHIFT; break;
+        case Modifier::super: key = VK_LWIN; break;
+        case Modifier::fn: continue;
+        }
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<INPUT> hold_change_inputs(const std::vector<VirtualKey>& held, const std::vector<VirtualKey>& wanted) {
+    const auto in = [](const std::vector<VirtualKey>& keys, VirtualKey key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    std::vector<INPUT> inputs;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (!in(wanted, *it)) inputs.push_back(key_input(*it, false));
+    }
+    for (const VirtualKey key : wanted) {
+        if (!in(held, key)) inputs.push_back(key_input(key, true));
+    }
+    return inputs;
+}
+
 std::vector<INPUT> typing_inputs(const TypingStep& step) {
     if (const auto* key = std::get_if<TypedKey>(&step)) return key_press_inputs({}, key->key);
     std::vector<INPUT> inputs;

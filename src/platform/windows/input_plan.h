@@ -44,6 +44,14 @@ std::vector<INPUT> key_press_inputs(const std::vector<VirtualKey>& modifiers, Vi
 // modifiers it pressed.
 std::vector<INPUT> modifier_release_inputs(const std::vector<VirtualKey>& modifiers);
 
+// The keys held around clicks: the left Control (for Command too), Alt, Shift and Windows keys,
+// each once, in the order asked; fn has none.
+std::vector<VirtualKey> held_modifier_keys_for(const Modifiers& modifiers);
+
+// The records that go from the keys held to those wanted: the ones no longer wanted up, newest
+// first, then the new ones down in order. Held ones still wanted send nothing.
+std::vector<INPUT> hold_change_inputs(const std::vector<VirtualKey>& held, const std::vector<VirtualKey>& wanted);
+
 // One typing step: a key tapped, or each UTF-16 unit as KEYEVENTF_UNICODE down and up, a
 // surrogate pair's two units in the same batch.
 std::vector<INPUT> typing_inputs(const TypingStep& step);

@@ -74,6 +74,8 @@ Result<void> post_key_action(const KeyActionPlan& plan) {
     return result;
 }
 
+Result<void> post_inputs(const std::vector<INPUT>& inputs) { return send(inputs); }
+
 Result<void> post_backspaces(std::uint64_t count) {
     while (count > 0) {
         const std::uint64_t taps = std::min<std::uint64_t>(count, batch_limit / 2);

@@ -22,6 +22,9 @@ Result<void> post_wheel(bool vertical, std::int32_t n);
 Result<void> post_key_press(const std::vector<VirtualKey>& modifiers, VirtualKey key);
 Result<void> post_key_action(const KeyActionPlan& plan);
 
+// Sends the records as they are, in one call (a few keys held or let go around a click).
+Result<void> post_inputs(const std::vector<INPUT>& inputs);
+
 // count taps of Backspace, stopping at the first that fails.
 Result<void> post_backspaces(std::uint64_t count);
 

@@ -63,6 +63,18 @@ Result<const Keymap*> Keyboard::current_keymap() {
 }
 
 Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Modifiers& modifiers) {
+    if (held_modifiers_.empty()) return type_unheld(keysyms, modifiers);
+    // Keys go with their own modifiers alone, as on the other systems; the held ones come back after.
+    std::vector<XModifier> again;
+    for (const auto& [modifier, keycode] : held_modifiers_) again.push_back(modifier);
+    TRY(hold_x({}));
+    Result<void> done = type_unheld(keysyms, modifiers);
+    Result<void> held = hold_x(again);
+    if (!done) return done;
+    return held;
+}
+
+Result<void> Keyboard::type_unheld(const std::vector<Keysym>& keysyms, const Modifiers& modifiers) {
     if (!lock_) lock_.emplace(TRY(KeymapLock::open(display_name_)));
     TRY(lock_->take());
     HeldKeymapLock held_lock(*lock_);
@@ -108,10 +120,12 @@ Result<void> Keyboard::type_keysyms(const std::vector<Keysym>& keysyms, const Mo
     return {};
 }
 
-Result<void> Keyboard::hold(const Modifiers& modifiers) {
+Result<void> Keyboard::hold(const Modifiers& modifiers) { return hold_x(x_modifiers_for(modifiers)); }
+
+Result<void> Keyboard::hold_x(const std::vector<XModifier>& modifiers) {
     std::vector<XModifier> held;
     for (const auto& [modifier, keycode] : held_modifiers_) held.push_back(modifier);
-    const ModifierChange change = change_modifiers(held, x_modifiers_for(modifiers));
+    const ModifierChange change = change_modifiers(held, modifiers);
     // Every new key is found before anything is sent: a modifier the keymap lacks holds nothing more.
     std::vector<std::pair<XModifier, std::uint32_t>> pressed;
     if (!change.press.empty()) {

@@ -34,7 +34,7 @@ public:
     Result<void> type(std::string_view text, const Modifiers& modifiers);
     Result<void> delete_backward(std::uint64_t count);
 
-    // Types keysyms with the modifiers held.
+    // Types keysyms with the modifiers held; the ones hold() keeps down are let go meanwhile.
     Result<void> type_keysyms(const std::vector<Keysym>& keysyms, const Modifiers& modifiers);
 
     // Holds exactly these modifiers down until the next call (InputDevice::hold_modifiers).
@@ -43,6 +43,9 @@ public:
 private:
     // The keymap as it is now: read again after the server said it changed.
     Result<const Keymap*> current_keymap();
+    Result<void> hold_x(const std::vector<XModifier>& modifiers);
+    // type_keysyms with nothing held by hold().
+    Result<void> type_unheld(const std::vector<Keysym>& keysyms, const Modifiers& modifiers);
 
     xcb_connection_t* connection_;
     std::string display_name_;

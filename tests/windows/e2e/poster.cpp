@@ -3,7 +3,7 @@
 // where): the end-to-end tests drive it step by step and read what the recorder window received.
 //   move DX DY | button left|middle|right down|up | wheel v|h N | keycode CODE [MODIFIER...]
 //   text UTF8 (\n for a line break) | shortcut CHARACTER MODIFIER... | back N | system ACTION_NAME
-//   capture PNG_PATH | where
+//   capture PNG_PATH | where | hold [MODIFIER...] (held around the buttons that follow)
 // and, for the window of another program titled TITLE: "minimize TITLE", and "window TITLE",
 // answered "window SHOWN ICONIC FOREGROUND" (each 0 or 1).
 #include <windows.h>
@@ -26,13 +26,14 @@ using platform::InputDevice;
 
 namespace {
 
-// "command", "control", "option", "shift", "fn", one word each.
+// "command", "control", "option", "shift", "fn", "super", one word each.
 Modifiers modifiers_from(std::istringstream& words) {
     static const std::pair<const char*, Modifier> names[] = {{"command", Modifier::command},
                                                              {"control", Modifier::control},
                                                              {"option", Modifier::option},
                                                              {"shift", Modifier::shift},
-                                                             {"fn", Modifier::fn}};
+                                                             {"fn", Modifier::fn},
+                                                             {"super", Modifier::super}};
     Modifiers modifiers;
     std::string word;
     while (words >> word) {
@@ -121,6 +122,7 @@ Result<void> run(InputDevice& device, const std::string& line) {
         if (!device.perform_system_action(*action)) return Error{"the device left it to the shared handling"};
         return {};
     }
+    if (command == "hold") return device.hold_modifiers(modifiers_from(words));
     if (command == "capture") return windows::capture_desktop_png(std::filesystem::path(line.substr(8)));
     return Error{"unknown command " + command};
 }

@@ -19,8 +19,13 @@ void record(const char* event, long a = 0, long b = 0) {
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_MOUSEMOVE: record("move", static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))); return 0;
-    case WM_LBUTTONDOWN: record("left_down"); return 0;
-    case WM_LBUTTONUP: record("left_up"); return 0;
+    // With the modifier keys Windows says were down: MK_CONTROL and MK_SHIFT in the message, the
+    // Alt and Windows keys' state (GetKeyState) as 1 and 2.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        record(message == WM_LBUTTONDOWN ? "left_down" : "left_up", static_cast<long>(w & (MK_CONTROL | MK_SHIFT)),
+               ((::GetKeyState(VK_MENU) & 0x8000) != 0 ? 1 : 0) | ((::GetKeyState(VK_LWIN) & 0x8000) != 0 ? 2 : 0));
+        return 0;
     case WM_LBUTTONDBLCLK: record("left_double"); return 0;
     case WM_RBUTTONDOWN: record("right_down"); return 0;
     case WM_RBUTTONUP: record("right_up"); return 0;
