@@ -50,7 +50,7 @@ target_compile_options(stb PRIVATE -w)
 add_library(tovarek_ui STATIC
   ${src}/ui/address_choice.cpp
   ${src}/ui/app.cpp
-  ${src}/ui/attention_windows.cpp
+  ${src}/ui/attention_glfw.cpp
   ${src}/ui/autostart_checkbox.cpp
   ${src}/ui/font_fallback_windows.cpp
   ${src}/ui/fonts.cpp
