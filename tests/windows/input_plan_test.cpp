@@ -35,6 +35,31 @@ TEST(WindowsInputPlan, MovesAddTheDeltaAndStayOnTheDesktop) {
     EXPECT_EQ(moved_point({10, 10}, 2147483647, -2147483647, desktop).x, 199);
 }
 
+TEST(WindowsInputPlan, AMoveStartsFromOurLatestTargetWhileWindowsStillReportsAnEarlierOne) {
+    struct Step {
+        POINT reported;  // what GetCursorPos says
+        POINT expected;  // where the move starts
+        POINT target;    // where it goes
+    };
+    // The numbers of a run under Wine that lost a move: the X server's late echoes of 412 and 429.
+    const Step steps[] = {
+        {{400, 300}, {400, 300}, {412, 300}},  // nothing of ours yet: where Windows says
+        {{412, 300}, {412, 300}, {429, 300}},  // our latest target, applied
+        {{412, 300}, {429, 300}, {448, 300}},  // an earlier target of ours: stale, the latest counts
+        {{429, 300}, {448, 300}, {467, 300}},
+        {{467, 300}, {467, 300}, {473, 300}},
+        {{100, 50}, {100, 50}, {110, 50}},     // the user's own mouse: taken as it is
+        {{467, 300}, {467, 300}, {470, 300}},  // and our targets from before it no longer count
+    };
+    MoveOrigin origin;
+    for (const auto& step : steps) {
+        const POINT from = origin.start(step.reported);
+        EXPECT_EQ(from.x, step.expected.x) << step.reported.x;
+        EXPECT_EQ(from.y, step.expected.y) << step.reported.x;
+        origin.moved_to(step.target);
+    }
+}
+
 TEST(WindowsInputPlan, ButtonsPressAndRelease) {
     EXPECT_EQ(button_input(MouseButton::left, true).mi.dwFlags, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN));
     EXPECT_EQ(button_input(MouseButton::left, false).mi.dwFlags, static_cast<DWORD>(MOUSEEVENTF_LEFTUP));

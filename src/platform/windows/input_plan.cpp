@@ -50,6 +50,23 @@ POINT moved_point(POINT from, std::int32_t dx, std::int32_t dy, const VirtualDes
             held_inside(static_cast<long long>(from.y) + dy, desktop.top, desktop.height)};
 }
 
+POINT MoveOrigin::start(POINT reported) {
+    if (count_ == 0) return reported;
+    const POINT latest = recent_[(next_ + kept - 1) % kept];
+    const auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (same(recent_[i], reported)) return latest;
+    }
+    count_ = next_ = 0;  // the user moved the pointer: our earlier targets say nothing any more
+    return reported;
+}
+
+void MoveOrigin::moved_to(POINT target) {
+    recent_[next_] = target;
+    next_ = (next_ + 1) % kept;
+    count_ = std::min(count_ + 1, kept);
+}
+
 INPUT button_input(MouseButton button, bool down) {
     INPUT input{};
     input.type = INPUT_MOUSE;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +30,23 @@ INPUT pointer_move_to(POINT target, const VirtualDesktop& desktop);
 
 // The target of a move by (dx, dy) from `from`, held inside the virtual desktop.
 POINT moved_point(POINT from, std::int32_t dx, std::int32_t dy, const VirtualDesktop& desktop);
+
+// Where the next move starts. Windows may still report a place where one of our earlier moves put
+// the pointer, once a later one is sent: SendInput's input is applied after the call returns, and
+// under Wine the X server's echo of an earlier move can come late. The move then starts from our
+// latest target, so that no delta is lost or counted twice. A place none of our recent moves made
+// is the user's own mouse, taken as it is.
+class MoveOrigin {
+public:
+    POINT start(POINT reported);
+    void moved_to(POINT target);
+
+private:
+    static constexpr std::size_t kept = 8;
+    std::array<POINT, kept> recent_{};  // our latest targets; the newest at index (next_ + kept - 1) % kept
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+};
 
 enum class MouseButton { left, middle, right };
 INPUT button_input(MouseButton button, bool down);

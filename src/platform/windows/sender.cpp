@@ -1,6 +1,7 @@
 #include "platform/windows/sender.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 namespace tovarek::windows {
@@ -34,10 +35,17 @@ VirtualDesktop virtual_desktop() {
 
 Result<void> move_pointer_by(std::int32_t dx, std::int32_t dy) {
     if (dx == 0 && dy == 0) return {};
+    // One pointer, moved by every phone's worker.
+    static std::mutex mutex;
+    static MoveOrigin origin;
+    const std::lock_guard lock(mutex);
     POINT now{};
     if (!::GetCursorPos(&now)) return Error{"Windows did not say where the pointer is", ErrorKind::refused};
     const VirtualDesktop desktop = virtual_desktop();
-    return send_one(pointer_move_to(moved_point(now, dx, dy, desktop), desktop));
+    const POINT target = moved_point(origin.start(now), dx, dy, desktop);
+    TRY(send_one(pointer_move_to(target, desktop)));
+    origin.moved_to(target);
+    return {};
 }
 
 Result<void> post_button(MouseButton button, bool down) { return send_one(button_input(button, down)); }
