@@ -50,7 +50,8 @@ add_library(tovarek_core STATIC
   ${src}/core/process_common.cpp
   ${src}/core/process_windows.cpp
   ${src}/core/utf8.cpp
-  ${src}/core/windows/error_text.cpp)
+  ${src}/core/windows/error_text.cpp
+  ${src}/core/windows/this_user.cpp)
 target_include_directories(tovarek_core PUBLIC ${src})
 target_link_libraries(tovarek_core PUBLIC Threads::Threads PRIVATE sodium advapi32 shell32 ole32)
 

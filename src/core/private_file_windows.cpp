@@ -3,63 +3,16 @@
 #include "core/private_file.h"
 
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/windows/error_text.h"
+#include "core/windows/this_user.h"
 
 namespace tovarek {
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
-
-Result<std::wstring> current_user_sid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return Error{"cannot read this user's identity: " + windows_error_text(::GetLastError())};
-    }
-    const OwnedHandle owned(token);
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        return Error{"cannot read this user's identity: " + windows_error_text(::GetLastError())};
-    }
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return Error{"cannot read this user's identity: " + windows_error_text(::GetLastError())};
-    }
-    std::wstring sid(text);
-    ::LocalFree(text);
-    return sid;
-}
-
-// Full control for this user alone, inherited by files and folders inside, nothing from above.
-Result<void> keep_to_this_user(const std::filesystem::path& folder) {
-    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + TRY(current_user_sid()) + L")";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        return Error{"cannot make the access list of " + folder.string()};
-    }
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    std::wstring path = folder.wstring();
-    const DWORD status = ::SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                                 nullptr, nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    if (status != ERROR_SUCCESS) return Error{"cannot keep " + folder.string() + " private: " + windows_error_text(status)};
-    return {};
-}
 
 Result<void> write_all(HANDLE file, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {

@@ -11,6 +11,7 @@
 #include "platform/windows/brightness.h"
 #include "platform/windows/folders.h"
 #include "platform/windows/run_key.h"
+#include "core/windows/this_user.h"
 #include "platform/windows/user_objects.h"
 
 namespace tovarek::windows {
@@ -41,7 +42,7 @@ TEST(WindowsInstance, OneAgentPerUserAndALaterStartAsksForTheWindow) {
 TEST(WindowsInstance, NamesArePerUserInTheSessionNamespace) {
     const auto name = user_object_name(L"Instance");
     ASSERT_TRUE(name);
-    const auto sid = user_sid();
+    const auto sid = this_user_sid();
     ASSERT_TRUE(sid);
     EXPECT_EQ(*name, L"Local\\Tovarek.Instance." + *sid);
     EXPECT_EQ(sid->rfind(L"S-1-", 0), 0u);
@@ -101,7 +102,7 @@ TEST(WindowsFolders, ThePrivateFolderLetsThisUserAloneIn) {
     ASSERT_TRUE(::GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
     wchar_t* sid_text = nullptr;
     ASSERT_TRUE(::ConvertSidToStringSidW(&ace->SidStart, &sid_text));
-    EXPECT_EQ(std::wstring(sid_text), *user_sid());
+    EXPECT_EQ(std::wstring(sid_text), *this_user_sid());
     ::LocalFree(sid_text);
     ::LocalFree(descriptor);
 }

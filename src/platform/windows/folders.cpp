@@ -1,15 +1,13 @@
 #include "platform/windows/folders.h"
 
 #include <windows.h>
-#include <aclapi.h>
 #include <knownfolders.h>
-#include <sddl.h>
 #include <shlobj.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/windows/user_objects.h"
+#include "core/windows/this_user.h"
 
 namespace tovarek::windows {
 namespace {
@@ -24,29 +22,6 @@ Result<std::filesystem::path> known_folder(const KNOWNFOLDERID& id, const char* 
     std::filesystem::path folder(path);
     ::CoTaskMemFree(path);
     return folder;
-}
-
-// Full control for the user alone, inherited by what is made inside, nothing from above.
-Result<void> keep_to_this_user(const std::filesystem::path& folder) {
-    const std::wstring sid = TRY(user_sid());
-    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + sid + L")";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        return Error{"The private folder's access list could not be made"};
-    }
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    std::wstring path = folder.wstring();
-    const DWORD status = ::SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                                 nullptr, nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    if (status != ERROR_SUCCESS) {
-        return Error{"The private folder's access could not be set (Windows error " + std::to_string(status) + ")",
-                     ErrorKind::refused};
-    }
-    return {};
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/windows/this_user.h"
+
 namespace tovarek::windows {
 namespace {
 
@@ -14,26 +16,8 @@ Error system_error(const std::string& what) {
 
 }  // namespace
 
-Result<std::wstring> user_sid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return system_error("No process token");
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    const bool got = size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    ::CloseHandle(token);
-    if (!got) return system_error("The user's SID could not be read");
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return system_error("The user's SID could not be written out");
-    }
-    std::wstring sid(text);
-    ::LocalFree(text);
-    return sid;
-}
-
 Result<std::wstring> user_object_name(const std::wstring& what) {
-    const std::wstring sid = TRY(user_sid());
+    const std::wstring sid = TRY(this_user_sid());
     return L"Local\\Tovarek." + what + L"." + sid;
 }
 

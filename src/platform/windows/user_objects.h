@@ -10,9 +10,6 @@
 
 namespace tovarek::windows {
 
-// The current user's SID as text ("S-1-5-21-...").
-Result<std::wstring> user_sid();
-
 // "Local\Tovarek.<what>.<the user's SID>": the session's namespace, one name per user, so that
 // two users of one machine (fast user switching, runas) each have their own agent.
 Result<std::wstring> user_object_name(const std::wstring& what);
